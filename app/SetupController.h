@@ -1,0 +1,59 @@
+#pragma once
+#include "app/ActionProgress.h"
+#include "app/InstallContext.h"
+#include "script/SetupScript.h"
+#include <windows.h>
+#include <cstdint>
+
+class ActionFactory;
+class ParamBag;
+
+enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlder = 2, InstalledNewer = 3 };
+
+// The one controller of a run: mode and flags, workspace, script, factory,
+// product facts and the single-instance mutex.
+class SetupController {
+public:
+    static SetupController* instance();
+    virtual ~SetupController();
+
+    // Command line and launcher.
+    int handleCommandLine(int* launcherDone);
+    int launchUninstallCopy();
+
+    bool preparePackage(int resourceId, const wchar_t* scriptPath);
+    bool claimSingleInstance(const char* mutexName);
+    bool compareInstalledVersion(VersionRelation* relation);
+    bool lookupString(const char* key, TextValue& out);
+    void requestStop() { cancel_ = 1; }
+    bool cleanUp();
+    bool workspaceDirectory(TextValue& out);
+    bool scheduleSelfDelete();
+
+    bool runActionList(ProgressSink sink, ParamBag* userData);
+    bool runFinishList();
+    bool isAdministrator();
+
+    // Read directly by the dialog.
+    int32_t mode() const { return mode_; }
+    int32_t silent() const { return silent_; }
+
+    SetupScript& script() { return script_; }
+    InstallContext& context() { return context_; }
+    ActionFactory* factory() { return factory_; }
+    uint32_t lastRunCode() const { return lastRunCode_; }
+
+    SetupController();
+
+private:
+    SetupScript script_;
+    ActionFactory* factory_ = nullptr;
+    InstallContext context_;
+    HANDLE instanceMutex_ = nullptr;
+    volatile int32_t cancel_ = 0;
+    int32_t selfDeleteAllowed_ = 1;
+    int32_t launchedAsCopy_ = 0;
+    int32_t mode_ = 0;
+    int32_t silent_ = 0;
+    uint32_t lastRunCode_ = 0; // code of the last list run, for tests
+};

@@ -1,0 +1,28 @@
+# Every tests/unit/*_test.cpp and tests/integration/*_test.cpp is one GoogleTest
+# program, run under wine by ctest. tests/e2e/*.sh are shell-driven scenarios.
+
+function(orv_add_gtest source)
+    get_filename_component(name ${source} NAME_WE)
+    get_filename_component(kind_dir ${source} DIRECTORY)
+    get_filename_component(kind ${kind_dir} NAME)
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+    target_link_libraries(${name} PRIVATE setupcore gtest gmock gtest_main)
+    add_test(NAME ${kind}.${name} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(${kind}.${name} PROPERTIES LABELS ${kind} TIMEOUT 600)
+endfunction()
+
+file(GLOB ORV_GTESTS CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/integration/*_test.cpp)
+foreach(source ${ORV_GTESTS})
+    orv_add_gtest(${source})
+endforeach()
+
+file(GLOB ORV_E2E CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script ${ORV_E2E})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 900)
+endforeach()

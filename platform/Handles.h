@@ -1,0 +1,135 @@
+#pragma once
+#include <windows.h>
+#include <objbase.h>
+#include <utility>
+
+// Small owners for Windows resources, so every path releases what it opened.
+
+template <class Traits>
+class UniqueResource {
+public:
+    using Type = typename Traits::Type;
+    UniqueResource() = default;
+    explicit UniqueResource(Type value) : value_(value) {}
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+    UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept
+    {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueResource() { reset(); }
+
+    Type get() const { return value_; }
+    Type* put() { reset(); return &value_; }
+    Type release() { return std::exchange(value_, Traits::invalid()); }
+    void reset(Type value = Traits::invalid())
+    {
+        if (Traits::valid(value_)) Traits::close(value_);
+        value_ = value;
+    }
+    explicit operator bool() const { return Traits::valid(value_); }
+
+private:
+    Type value_ = Traits::invalid();
+};
+
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void close(Type h) { CloseHandle(h); }
+};
+struct FileHandleTraits : KernelHandleTraits {
+    static Type invalid() { return INVALID_HANDLE_VALUE; }
+};
+struct FindHandleTraits {
+    using Type = HANDLE;
+    static Type invalid() { return INVALID_HANDLE_VALUE; }
+    static bool valid(Type h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void close(Type h) { FindClose(h); }
+};
+struct RegKeyTraits {
+    using Type = HKEY;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { RegCloseKey(h); }
+};
+struct ModuleTraits {
+    using Type = HMODULE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { FreeLibrary(h); }
+};
+struct LocalMemoryTraits {
+    using Type = HLOCAL;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { LocalFree(h); }
+};
+
+using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, mutexes, tokens
+using UniqueFile = UniqueResource<FileHandleTraits>;      // CreateFile results
+using UniqueFind = UniqueResource<FindHandleTraits>;      // FindFirstFile results
+using UniqueRegKey = UniqueResource<RegKeyTraits>;
+using UniqueModule = UniqueResource<ModuleTraits>;
+using UniqueLocal = UniqueResource<LocalMemoryTraits>;
+
+// Owning pointer to a COM interface.
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ~ComPtr() { reset(); }
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T** put() { reset(); return &p_; }
+    void** putVoid() { return reinterpret_cast<void**>(put()); }
+    void reset()
+    {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+
+    template <class U>
+    HRESULT queryInterface(REFIID iid, ComPtr<U>& out) const
+    {
+        return p_ ? p_->QueryInterface(iid, out.putVoid()) : E_POINTER;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// COM initialised for the calling thread for the lifetime of the scope.
+class ComScope {
+public:
+    explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope()
+    {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    HRESULT result() const { return hr_; }
+    // S_FALSE (already initialised) and a different apartment still let COM work.
+    bool usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+private:
+    HRESULT hr_;
+};
+
+// WOW64 file-system redirection off for the calling thread while the guard lives.
+class Wow64RedirectionOff {
+public:
+    Wow64RedirectionOff();
+    ~Wow64RedirectionOff();
+    Wow64RedirectionOff(const Wow64RedirectionOff&) = delete;
+    Wow64RedirectionOff& operator=(const Wow64RedirectionOff&) = delete;
+};

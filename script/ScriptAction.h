@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/RefCounted.h"
+#include "platform/TextValue.h"
+#include <cstdint>
+
+class InstallContext;
+class ScriptElement;
+
+// Abstract base of the action kinds. Every kind starts describe and execute
+// with parse(0) and returns its error unchanged.
+class ScriptAction : public RefCounted {
+public:
+    explicit ScriptAction(ScriptElement* element) : element_(element) {}
+
+    virtual uint32_t parse(int force) = 0;
+    virtual uint32_t describe(ScriptElement* descriptions, InstallContext* context, TextValue& text) = 0;
+    virtual uint32_t execute(InstallContext* context) = 0;
+
+    ScriptElement* element() const { return element_; }
+    bool parsed() const { return parsed_; }
+
+protected:
+    // The common first steps of describe: the template of `kindName` in the run
+    // language into `text` (0xE0609001 when the kind has no template).
+    uint32_t describeTemplate(ScriptElement* descriptions, const char* kindName, TextValue& text);
+
+    ScriptElement* element_; // borrowed from the list's tree
+    bool parsed_ = false;
+};
+
+using ActionCreator = ScriptAction* (*)(ScriptElement* element);

@@ -1,0 +1,41 @@
+#pragma once
+#include "platform/RefCounted.h"
+#include "platform/TextValue.h"
+#include <cstdint>
+
+class TiXmlDocument;
+class ScriptElement;
+
+// The setup script: the file as read, the raw and the expanded document, and
+// the two variable tables (raw and expanded values) with the strings of the
+// run language.
+class SetupScript : public RefCounted {
+public:
+    SetupScript();
+    ~SetupScript() override;
+
+    // Fourth virtual slot: the built-in macros with the package root (ANSI path).
+    virtual uint32_t setBuiltinMacros(const char* sourceRoot);
+
+    uint32_t load(const char* ansiPath);
+    void reset();
+    uint32_t expand();
+    uint32_t getString(const char* key, TextValue& out) const;
+    // New tree of the first "Config" child matching both (either may be null); caller deletes.
+    ScriptElement* findList(const char* elementName, const char* nameValue) const;
+
+    int32_t encodingId() const { return encodingId_; }
+    int32_t languageIndex() const { return languageIndex_; }
+    void setLanguageIndex(int32_t index) { languageIndex_ = index; } // tests
+    uint32_t codePage() const;
+
+private:
+    unsigned char* fileBytes_ = nullptr;
+    uint32_t fileLength_ = 0;
+    TiXmlDocument* rawDocument_ = nullptr;
+    TiXmlDocument* expandedDocument_ = nullptr;
+    TiXmlDocument* rawVariables_ = nullptr;
+    TiXmlDocument* expandedVariables_ = nullptr;
+    int32_t encodingId_ = -1;
+    int32_t languageIndex_ = 1;
+};
