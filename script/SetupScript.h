@@ -33,7 +33,8 @@ public:
 
     int32_t encodingId() const { return encodingId_; }
     int32_t languageIndex() const { return languageIndex_; }
-    void setLanguageIndex(int32_t index) { languageIndex_ = index; } // tests
+    // Tests: load and reset take the index from the system again, so set it after load.
+    void setLanguageIndex(int32_t index) { languageIndex_ = index; }
     uint32_t codePage() const;
 
 private:

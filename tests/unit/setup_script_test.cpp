@@ -343,3 +343,45 @@ TEST(SetupScript, GetStringBeforeExpansionAndAfterReset)
     EXPECT_EQ(rc::NotFound, script.getString("ProductCode", value));
     EXPECT_EQ(nullptr, script.findList("Action", "Insall"));
 }
+
+// Run under a chosen system language by tests/e2e/script_language.sh, which
+// names the language index it expects; skipped in the plain unit run.
+TEST(SystemLanguage, TextsFollowTheSystemDefaultLanguage)
+{
+    char expected[8] = {};
+    if (GetEnvironmentVariableA("ORV_EXPECTED_LANGUAGE_INDEX", expected, sizeof expected) == 0)
+        GTEST_SKIP() << "no language expected";
+    printf("system default language 0x%04X, ANSI code page %u\n", GetSystemDefaultLangID(), GetACP());
+
+    const struct {
+        int32_t index;
+        const wchar_t* install;      // document-level strings
+        const wchar_t* fileTemplate; // element-level description
+    } languages[] = {
+        {0, L"安装", L"复制 $[src] 到 $[dest]"},
+        {1, L"Install", L"Copying $[src] to $[dest]"},
+        {2, L"安裝", L"複製 $[src] 到 $[dest]"},
+        {3, L"Install", L"复制 $[src] 到 $[dest]"}, // French: English strings, Chinese descriptions
+    };
+    const int32_t index = atoi(expected);
+    TempFile file(kRealisticScript);
+    SetupScript script;
+    ASSERT_EQ(0u, script.load(file.path()));
+    ASSERT_EQ(index, script.languageIndex());
+    FakeMacroSystem system(true);
+    ASSERT_EQ(1u, script.setBuiltinMacrosFrom("C:\\Pkg\\", system));
+    ASSERT_EQ(0u, script.expand());
+    EXPECT_EQ(std::to_wstring(index), text(script, "language"));
+
+    for (const auto& language : languages) {
+        if (language.index != index) continue;
+        EXPECT_EQ(language.install, text(script, "IDS_BTN_INSTALL"));
+        std::unique_ptr<ScriptElement> descriptions(script.findList("ActionDescString", nullptr));
+        ASSERT_NE(nullptr, descriptions);
+        TextValue value;
+        ASSERT_EQ(0u, descriptions->findChild("File")->localizedText(value));
+        EXPECT_STREQ(language.fileTemplate, value.wide());
+        return;
+    }
+    FAIL() << "no texts known for language index " << index;
+}
