@@ -204,9 +204,12 @@ TEST(ActionFactory, RegistersTheFourteenKindsInOrder)
 
     // Whatever the creator gives is handed back (placeholders give none).
     Tree tree("<File Src='a'/>");
-    ScriptAction* action = factory->create(tree.root.get());
-    EXPECT_EQ(kBuiltinKinds[2].creator(tree.root.get()) == nullptr, action == nullptr);
-    delete action;
+    std::unique_ptr<ScriptAction> action(factory->create(tree.root.get()));
+    std::unique_ptr<ScriptAction> direct(kBuiltinKinds[2].creator(tree.root.get()));
+    EXPECT_EQ(direct == nullptr, action == nullptr);
+    if (action) {
+        EXPECT_EQ(tree.root.get(), action->element());
+    }
 }
 
 TEST(ActionFactory, RegisterKindRules)
