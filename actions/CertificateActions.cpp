@@ -5,7 +5,6 @@
 #include "script/ScriptElement.h"
 #include "services/CertificateStore.h"
 
-#include <cwchar>
 #include <new>
 
 namespace {
@@ -17,15 +16,6 @@ uint32_t readRequired(const ScriptElement* element, const char* name, TextValue&
     const uint32_t result = element->attribute(name, out);
     if (result != rc::Ok) return result;
     return out.empty() ? rc::MissingArgument : rc::Ok;
-}
-
-// Two flags by substring search, letter case counting.
-uint32_t maskOf(const TextValue& text, const wchar_t* flag1, const wchar_t* flag2)
-{
-    uint32_t mask = 0;
-    if (std::wcsstr(text.wide(), flag1)) mask |= 1;
-    if (std::wcsstr(text.wide(), flag2)) mask |= 2;
-    return mask;
 }
 
 const wchar_t* noneWhenEmpty(const TextValue& text) { return text.empty() ? nullptr : text.wide(); }
@@ -106,9 +96,9 @@ public:
     {
         const uint32_t result = parse(0);
         if (result != rc::Ok) return result;
-        return RemoveMatchingCertificates(maskOf(certType_, L"RSA", L"SM2"),
-                                          maskOf(keySpec_, L"KEYEXCHANGE", L"SIGNATURE"), noneWhenEmpty(cspName_),
-                                          noneWhenEmpty(cntName_), storeName_.wide());
+        return RemoveMatchingCertificates(CertificateMaskOf(certType_.wide(), L"RSA", L"SM2"),
+                                          CertificateMaskOf(keySpec_.wide(), L"KEYEXCHANGE", L"SIGNATURE"),
+                                          noneWhenEmpty(cspName_), noneWhenEmpty(cntName_), storeName_.wide());
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "services/CertificateReader.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <vector>
@@ -82,6 +83,15 @@ private:
 };
 
 } // namespace
+
+uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wchar_t* flag2)
+{
+    if (!text) return 0;
+    uint32_t mask = 0;
+    if (flag1 && std::wcsstr(text, flag1)) mask |= 1;
+    if (flag2 && std::wcsstr(text, flag2)) mask |= 2;
+    return mask;
+}
 
 HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
 {

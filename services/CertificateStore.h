@@ -16,6 +16,10 @@ enum CertificateKeySpecFlags : uint32_t {
     CertSignature = 2,
 };
 
+// Two-bit mask from a text: bit 1 when `flag1` occurs in it, bit 2 when
+// `flag2` does (letter case counts), e.g. "RSA"/"SM2", "KEYEXCHANGE"/"SIGNATURE".
+uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wchar_t* flag2);
+
 // "MY" (also for an empty name), "ROOT", "TRUST", "CA" (ignoring case) in
 // their fixed locations; any other name in the current user's location,
 // created when missing. Null with the error in GetLastError.

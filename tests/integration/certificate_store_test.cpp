@@ -1,12 +1,17 @@
 #include "services/CertificateStore.h"
+#include "actions/ActionCreators.h"
+#include "script/ActionFactory.h"
+#include "script/ScriptElement.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wincrypt.h>
+#include <tinyxml.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -281,4 +286,49 @@ TEST(CertificateRemoval, NamedStoreCreatedAndWalked)
         if (CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) ++withProvider;
     }
     EXPECT_EQ(9, withProvider) << "the properties the walk matched on were stored";
+}
+
+TEST(CertificateRemoval, MasksFromText)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* flag1;
+        const wchar_t* flag2;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {L"RSA", L"RSA", L"SM2", 1},
+        {L"SM2", L"RSA", L"SM2", 2},
+        {L"RSA|SM2", L"RSA", L"SM2", 3},
+        {L"rsa", L"RSA", L"SM2", 0}, // letter case counts
+        {L"KEYEXCHANGE|SIGNATURE", L"KEYEXCHANGE", L"SIGNATURE", 3},
+        {L"AT_SIGNATURE", L"KEYEXCHANGE", L"SIGNATURE", 2},
+        {L"", L"KEYEXCHANGE", L"SIGNATURE", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.mask, CertificateMaskOf(c.text, c.flag1, c.flag2));
+}
+
+// The kinds as a list runs them.
+TEST(CertificateActions, RegCertFileAndUnRegCert)
+{
+    auto run = [](const std::string& xml) {
+        TiXmlDocument document;
+        document.Parse(xml.c_str());
+        std::unique_ptr<ScriptElement> element(ScriptElement::build(document.RootElement(), 0, 1));
+        ActionFactory factory;
+        std::unique_ptr<ScriptAction> action(factory.create(element.get()));
+        return action ? action->execute(nullptr) : 0xFFFFFFFFu;
+    };
+    const std::wstring rsa = fixturePath("store-rsa6.der");
+    const std::wstring sm2 = fixturePath("sm2-2.der");
+    EXPECT_EQ(rc::Ok, run("<RegCertFile Src=\"" + std::string(rsa.begin(), rsa.end()) + "\"/>"));
+    EXPECT_EQ(rc::Ok, run("<RegCertFile Src=\"" + std::string(sm2.begin(), sm2.end()) + "\" StoreName=\"Root\"/>"));
+    UniqueCertStore my(openStore(CERT_SYSTEM_STORE_CURRENT_USER, L"MY"));
+    EXPECT_TRUE(storeHolds(my.get(), readFixture("store-rsa6.der")));
+    UniqueCertStore root(openStore(CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
+    EXPECT_TRUE(storeHolds(root.get(), readFixture("sm2-2.der")));
+
+    EXPECT_EQ(rc::Ok, run(R"(<UnRegCert StoreName="MY" CertType="RSA" KeySpec="KEYEXCHANGE|SIGNATURE" CspName=""/>)"));
+    // The local machine's ROOT, with the host's roots that Wine lists there.
+    EXPECT_EQ(rc::Ok, run(R"(<UnRegCert StoreName="ROOT" CertType="RSA|SM2" KeySpec="KEYEXCHANGE|SIGNATURE"/>)"));
 }

@@ -1,4 +1,7 @@
 #include "services/ShellServices.h"
+#include "actions/ActionCreators.h"
+#include "script/ActionFactory.h"
+#include "script/ScriptElement.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 
@@ -6,6 +9,9 @@
 #include <windows.h>
 #include <mstask.h>
 #include <urlmon.h>
+#include <tinyxml.h>
+
+#include <memory>
 
 #include <string>
 
@@ -189,4 +195,23 @@ TEST(TrustedSite, MappingKeepsTheVerificationFlag)
     setTrustedZoneFlags(original);
     EXPECT_EQ(rc::MissingArgument, MapTrustedSite(L"", false));
     EXPECT_EQ(rc::MissingArgument, MapTrustedSite(nullptr, true));
+}
+
+TEST(TrustedSite, ActionsAsAListRunsThem)
+{
+    auto run = [](const char* xml) {
+        TiXmlDocument document;
+        document.Parse(xml);
+        std::unique_ptr<ScriptElement> element(ScriptElement::build(document.RootElement(), 0, 1));
+        ActionFactory factory;
+        std::unique_ptr<ScriptAction> action(factory.create(element.get()));
+        return action ? action->execute(nullptr) : 0xFFFFFFFFu;
+    };
+    const DWORD flags = trustedZoneFlags();
+    // Windows: 0 for both (an existing mapping, 0x80070050, also gives 0 for
+    // the add). Wine 8: SetZoneMapping's E_NOTIMPL is passed on.
+    EXPECT_EQ(kNotImplemented, run(R"(<AddTrustedSite Url="http://bank.example"/>)"));
+    EXPECT_EQ(kNotImplemented, run(R"(<DelTrustedSite Url="http://bank.example"/>)"));
+    EXPECT_EQ(rc::MissingArgument, run(R"(<AddTrustedSite Url=""/>)"));
+    EXPECT_EQ(flags, trustedZoneFlags());
 }
