@@ -18,7 +18,10 @@ uint32_t readRequired(const ScriptElement* element, const char* name, TextValue&
     return out.empty() ? rc::MissingArgument : rc::Ok;
 }
 
-const wchar_t* noneWhenEmpty(const TextValue& text) { return text.empty() ? nullptr : text.wide(); }
+const wchar_t* noneWhenEmpty(const TextValue& text)
+{
+    return text.empty() ? nullptr : text.wide();
+}
 
 class RegCertFileAction : public ScriptAction {
 public:
@@ -33,9 +36,12 @@ public:
         if (result != rc::Ok) return result;
         storeName_.clear();
         result = element_->attribute("StoreName", storeName_);
-        if (result == rc::AttributeAbsent) storeName_ = L"MY";
-        else if (result != rc::Ok) return result;
-        else if (storeName_.empty()) return rc::MissingArgument;
+        if (result == rc::AttributeAbsent)
+            storeName_ = L"MY";
+        else if (result != rc::Ok)
+            return result;
+        else if (storeName_.empty())
+            return rc::MissingArgument;
         parsed_ = true;
         return rc::Ok;
     }
@@ -98,7 +104,8 @@ public:
         if (result != rc::Ok) return result;
         return RemoveMatchingCertificates(CertificateMaskOf(certType_.wide(), L"RSA", L"SM2"),
                                           CertificateMaskOf(keySpec_.wide(), L"KEYEXCHANGE", L"SIGNATURE"),
-                                          noneWhenEmpty(cspName_), noneWhenEmpty(cntName_), storeName_.wide());
+                                          noneWhenEmpty(cspName_), noneWhenEmpty(cntName_),
+                                          storeName_.wide());
     }
 
 private:

@@ -79,8 +79,8 @@ public:
     {
         const uint32_t result = parse(0);
         if (result != rc::Ok) return result;
-        const uint32_t created = CreateShellLink(rootPath_.wide(), subDirName_.wide(), name_.wide(), src_.wide(),
-                                                 icon_.wide(), index_, cmdLine_.wide());
+        const uint32_t created = CreateShellLink(rootPath_.wide(), subDirName_.wide(), name_.wide(),
+                                                 src_.wide(), icon_.wide(), index_, cmdLine_.wide());
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
         return created;
     }

@@ -85,8 +85,10 @@ uint32_t parseElement(const uint8_t* bytes, uint32_t length, uint32_t depth, Der
             result = parseElement(content + offset, childSize, depth + 1, &child);
             if (result != rc::Ok) return result;
             child->parent = node.get();
-            if (last) last->nextSibling = child;
-            else node->firstChild = child;
+            if (last)
+                last->nextSibling = child;
+            else
+                node->firstChild = child;
             last = child;
             offset += childSize;
         }

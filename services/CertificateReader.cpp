@@ -15,7 +15,8 @@ constexpr uint32_t kMinRsaModulus = 128; // more content bytes than this: at lea
 constexpr uint32_t kMaxSignatureInteger = 256;
 
 // An INTEGER without its one sign byte; fails when longer than `capacity`.
-uint32_t copyUnsigned(const DerNode* node, uint8_t* out, uint32_t capacity, uint32_t tooLong, uint32_t* length)
+uint32_t copyUnsigned(const DerNode* node, uint8_t* out, uint32_t capacity, uint32_t tooLong,
+                      uint32_t* length)
 {
     const uint8_t* bytes = node->content;
     uint32_t count = node->contentLength;
@@ -82,7 +83,8 @@ uint32_t readSignatureIntegers(const uint8_t* value, uint32_t length, SignatureI
     if (result != rc::Ok) return result;
     const DerNode* r = tree->tag == der::Sequence ? tree->firstChild : nullptr;
     const DerNode* s = r ? r->nextSibling : nullptr;
-    if (!r || !s || s->nextSibling || r->tag != der::Integer || s->tag != der::Integer) return rc::MalformedData;
+    if (!r || !s || s->nextSibling || r->tag != der::Integer || s->tag != der::Integer)
+        return rc::MalformedData;
     for (const DerNode* n : {r, s})
         if (n->contentLength < 1 || n->contentLength > kMaxSignatureInteger + 1) return rc::MalformedData;
     // Still 257 bytes after the sign byte is gone: not a signature value.
@@ -122,7 +124,8 @@ uint32_t ReadPublicKey(const DerNode* node, PublicKeyRecord* key)
         return rc::MalformedData;
 
     if (algorithm == AlgorithmRsa) return readRsaKey(bitString, key);
-    if (algorithm == AlgorithmSm2 || (algorithm & AlgorithmCurveFlag)) return readPoint(bitString, algorithm, key);
+    if (algorithm == AlgorithmSm2 || (algorithm & AlgorithmCurveFlag))
+        return readPoint(bitString, algorithm, key);
     return rc::MalformedData;
 }
 
@@ -189,7 +192,8 @@ uint32_t ReadCertificate(const uint8_t* bytes, uint32_t length, CertificateInfo*
     const DerNode* version = nextWithTag(tbs->firstChild, der::Version);
     const DerNode* serial = version ? nextWithTag(version->nextSibling, der::Integer) : nullptr;
     const DerNode* innerSignature = serial ? nextWithTag(serial->nextSibling, der::Sequence) : nullptr;
-    const DerNode* issuer = innerSignature ? nextWithTag(innerSignature->nextSibling, der::Sequence) : nullptr;
+    const DerNode* issuer =
+        innerSignature ? nextWithTag(innerSignature->nextSibling, der::Sequence) : nullptr;
     const DerNode* validity = issuer ? nextWithTag(issuer->nextSibling, der::Sequence) : nullptr;
     const DerNode* subject = validity ? nextWithTag(validity->nextSibling, der::Sequence) : nullptr;
     const DerNode* publicKey = subject ? nextWithTag(subject->nextSibling, der::Sequence) : nullptr;

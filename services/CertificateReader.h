@@ -8,9 +8,9 @@
 
 // One DER element. A tree owns its nodes and their content copies.
 struct DerNode {
-    uint32_t tag = 0;           // 1 or 2 identifier bytes, big-endian
+    uint32_t tag = 0; // 1 or 2 identifier bytes, big-endian
     bool constructed = false;
-    uint32_t headerLength = 0;  // tag bytes + minimal length encoding
+    uint32_t headerLength = 0; // tag bytes + minimal length encoding
     uint32_t contentLength = 0;
     uint8_t* content = nullptr; // private copy
     DerNode* firstChild = nullptr;
@@ -38,7 +38,7 @@ constexpr uint32_t Extensions = 0xA3; // [3] EXPLICIT
 // Deeper nesting than any certificate needs is refused, so hostile input
 // cannot exhaust the stack.
 constexpr uint32_t MaxDepth = 32;
-}
+} // namespace der
 
 // The input must be exactly one element; 0xE0600003 otherwise. Lengths must
 // use their minimal encoding (0x81..0x83 forms only).

@@ -37,7 +37,8 @@ uint32_t keyKind(PCCERT_CONTEXT context)
 {
     std::unique_ptr<CertificateInfo> info(new (std::nothrow) CertificateInfo());
     if (!info) return CertKindRsa;
-    if (ReadCertificate(context->pbCertEncoded, context->cbCertEncoded, info.get()) != rc::Ok) return CertKindRsa;
+    if (ReadCertificate(context->pbCertEncoded, context->cbCertEncoded, info.get()) != rc::Ok)
+        return CertKindRsa;
     return info->publicKey.kind;
 }
 
@@ -115,7 +116,8 @@ uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)
     if (!path || !path[0]) return rc::MissingArgument;
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
 
-    UniqueFile file(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     DWORD sizeHigh = 0;
     const DWORD size = GetFileSize(file.get(), &sizeHigh);
@@ -132,7 +134,8 @@ uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)
     // DER only: PEM text and PKCS #7 bundles are refused here.
     UniqueCertContext context(CertCreateCertificateContext(X509_ASN_ENCODING, bytes.get(), read));
     if (!context) return GetLastError();
-    if (!CertAddCertificateContextToStore(store.get(), context.get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+    if (!CertAddCertificateContextToStore(store.get(), context.get(), CERT_STORE_ADD_REPLACE_EXISTING,
+                                          nullptr))
         return GetLastError();
     return rc::Ok;
 }
@@ -159,7 +162,7 @@ void RemoveMatchingCertificatesInStore(HCERTSTORE store, const CertificateMatch&
 }
 
 uint32_t RemoveMatchingCertificates(uint32_t kindMask, uint32_t keySpecMask, const wchar_t* providerName,
-                                   const wchar_t* containerName, const wchar_t* storeName)
+                                    const wchar_t* containerName, const wchar_t* storeName)
 {
     UniqueCertStore store(OpenSystemCertStore(storeName));
     if (!store) return GetLastError();

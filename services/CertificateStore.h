@@ -44,4 +44,4 @@ void RemoveMatchingCertificatesInStore(HCERTSTORE store, const CertificateMatch&
 
 // Opens the named system store and removes the matching certificates.
 uint32_t RemoveMatchingCertificates(uint32_t kindMask, uint32_t keySpecMask, const wchar_t* providerName,
-                                   const wchar_t* containerName, const wchar_t* storeName);
+                                    const wchar_t* containerName, const wchar_t* storeName);

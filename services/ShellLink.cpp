@@ -31,13 +31,14 @@ bool hasLinkExtension(const wchar_t* path)
     return compareWideTextNoCase(extension, L".lnk") == 0;
 }
 
-void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* workingDirectory, const wchar_t* icon,
-               int iconIndex, const wchar_t* arguments)
+void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* workingDirectory,
+               const wchar_t* icon, int iconIndex, const wchar_t* arguments)
 {
     ComScope com;
     if (!com.usable()) return;
     ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.putVoid())))
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.putVoid())))
         return;
     link->SetPath(target);
     link->SetWorkingDirectory(workingDirectory);
@@ -56,8 +57,8 @@ void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* wo
 
 } // namespace
 
-uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name, const wchar_t* target,
-                         const wchar_t* icon, int iconIndex, const wchar_t* arguments)
+uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                         const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments)
 {
     if (!rootPath || !name || !target) return rc::MissingArgument;
     if (!subFolder) subFolder = L"";

@@ -8,8 +8,8 @@
 // A shortcut `name` (".lnk" appended unless present) in root\subFolder,
 // creating the folder. 0 or the error of creating the folder; COM failures
 // leave no shortcut and still give 0.
-uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name, const wchar_t* target,
-                         const wchar_t* icon, int iconIndex, const wchar_t* arguments);
+uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                         const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments);
 
 // Maps (or, with deleteMapping, unmaps) `url` in the Trusted Sites zone. The
 // zone's server-verification requirement is lifted for the call and put back.

@@ -12,8 +12,8 @@ namespace {
 // The zone's "require server verification (https:)" flag would refuse the
 // mapping of a plain site, so it is lifted around the call and put back
 // whatever the mapping gives.
-HRESULT mapWithoutVerification(IInternetSecurityManager* security, IInternetZoneManager* zones, const wchar_t* url,
-                               DWORD flags)
+HRESULT mapWithoutVerification(IInternetSecurityManager* security, IInternetZoneManager* zones,
+                               const wchar_t* url, DWORD flags)
 {
     ZONEATTRIBUTES attributes = {};
     attributes.cbSize = sizeof attributes;
@@ -43,5 +43,6 @@ uint32_t MapTrustedSite(const wchar_t* url, bool deleteMapping)
     hr = CoCreateInstance(CLSID_InternetZoneManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInternetZoneManager,
                           zones.putVoid());
     if (FAILED(hr)) return uint32_t(hr);
-    return uint32_t(mapWithoutVerification(security.get(), zones.get(), url, deleteMapping ? SZM_DELETE : SZM_CREATE));
+    return uint32_t(
+        mapWithoutVerification(security.get(), zones.get(), url, deleteMapping ? SZM_DELETE : SZM_CREATE));
 }

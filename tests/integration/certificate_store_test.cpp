@@ -46,7 +46,8 @@ HCERTSTORE openStore(DWORD location, const wchar_t* name, DWORD flags = 0)
 
 bool storeHolds(HCERTSTORE store, const Bytes& encoded)
 {
-    UniqueCertContext wanted(CertCreateCertificateContext(X509_ASN_ENCODING, encoded.data(), DWORD(encoded.size())));
+    UniqueCertContext wanted(
+        CertCreateCertificateContext(X509_ASN_ENCODING, encoded.data(), DWORD(encoded.size())));
     if (!wanted) return false;
     UniqueCertContext found(
         CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted.get(), nullptr));
@@ -58,7 +59,9 @@ int copiesIn(HCERTSTORE store, const Bytes& encoded)
     int n = 0;
     PCCERT_CONTEXT c = nullptr;
     while ((c = CertEnumCertificatesInStore(store, c)) != nullptr)
-        if (c->cbCertEncoded == encoded.size() && std::equal(encoded.begin(), encoded.end(), c->pbCertEncoded)) ++n;
+        if (c->cbCertEncoded == encoded.size() &&
+            std::equal(encoded.begin(), encoded.end(), c->pbCertEncoded))
+            ++n;
     return n;
 }
 
@@ -81,17 +84,17 @@ struct Member {
 
 // rsa512.der cannot be read by the certificate reader and counts as RSA.
 const Member kMembers[] = {
-    {"store-rsa1.der", L"Orvikta CSP", L"c1", AT_KEYEXCHANGE}, // 0
-    {"store-rsa2.der", L"ORVIKTA csp", L"c2", AT_SIGNATURE},   // 1
-    {"store-rsa3.der", L"orvikta csp", L"C1", AT_KEYEXCHANGE}, // 2
-    {"store-rsa4.der", L"Other CSP", L"c1", AT_KEYEXCHANGE},   // 3
-    {"store-rsa5.der", nullptr, nullptr, 0},                   // 4
+    {"store-rsa1.der", L"Orvikta CSP", L"c1", AT_KEYEXCHANGE},    // 0
+    {"store-rsa2.der", L"ORVIKTA csp", L"c2", AT_SIGNATURE},      // 1
+    {"store-rsa3.der", L"orvikta csp", L"C1", AT_KEYEXCHANGE},    // 2
+    {"store-rsa4.der", L"Other CSP", L"c1", AT_KEYEXCHANGE},      // 3
+    {"store-rsa5.der", nullptr, nullptr, 0},                      // 4
     {"store-rsa6.der", L"Orvikta CSP2", nullptr, AT_KEYEXCHANGE}, // 5
-    {"sm2-1.der", L"Orvikta CSP", L"c1", AT_SIGNATURE},        // 6
-    {"sm2-2.der", L"Orvikta CSP", L"c2", AT_KEYEXCHANGE},      // 7
-    {"sm2-3.der", L"Other CSP", L"c1", AT_SIGNATURE},          // 8
-    {"p256.der", L"Other CSP", L"c1", AT_KEYEXCHANGE},         // 9
-    {"rsa512.der", L"Orvikta CSP", L"c9", AT_KEYEXCHANGE},     // 10
+    {"sm2-1.der", L"Orvikta CSP", L"c1", AT_SIGNATURE},           // 6
+    {"sm2-2.der", L"Orvikta CSP", L"c2", AT_KEYEXCHANGE},         // 7
+    {"sm2-3.der", L"Other CSP", L"c1", AT_SIGNATURE},             // 8
+    {"p256.der", L"Other CSP", L"c1", AT_KEYEXCHANGE},            // 9
+    {"rsa512.der", L"Orvikta CSP", L"c9", AT_KEYEXCHANGE},        // 10
 };
 constexpr int kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
@@ -101,8 +104,8 @@ void fill(HCERTSTORE store, const Member* members, int count)
         const Bytes data = readFixture(members[i].file);
         ASSERT_FALSE(data.empty()) << members[i].file;
         PCCERT_CONTEXT added = nullptr;
-        ASSERT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, data.data(), DWORD(data.size()),
-                                                     CERT_STORE_ADD_ALWAYS, &added));
+        ASSERT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, data.data(),
+                                                     DWORD(data.size()), CERT_STORE_ADD_ALWAYS, &added));
         UniqueCertContext owned(added);
         if (members[i].provider) {
             ASSERT_TRUE(setProvider(added, members[i].provider, members[i].container, members[i].keySpec));
@@ -128,7 +131,8 @@ BOOL WINAPI refuseDelete(HCERTSTOREPROV, PCCERT_CONTEXT, DWORD)
     return FALSE;
 }
 
-BOOL WINAPI openRefusingStore(LPCSTR, DWORD, HCRYPTPROV, DWORD, const void*, HCERTSTORE, PCERT_STORE_PROV_INFO info)
+BOOL WINAPI openRefusingStore(LPCSTR, DWORD, HCRYPTPROV, DWORD, const void*, HCERTSTORE,
+                              PCERT_STORE_PROV_INFO info)
 {
     static void* functions[CERT_STORE_PROV_DELETE_CERT_FUNC + 1] = {};
     functions[CERT_STORE_PROV_DELETE_CERT_FUNC] = reinterpret_cast<void*>(refuseDelete);
@@ -191,7 +195,8 @@ TEST(CertificateImport, RefusedFiles)
         {L"", nullptr, rc::MissingArgument},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.result, ImportCertificateFile(c.path.c_str(), c.store)) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(c.result, ImportCertificateFile(c.path.c_str(), c.store))
+            << std::string(c.path.begin(), c.path.end());
     EXPECT_EQ(rc::MissingArgument, ImportCertificateFile(nullptr, nullptr));
     DeleteFileW(empty.c_str());
 }
@@ -204,16 +209,27 @@ TEST(CertificateRemoval, MatchingRules)
         std::set<int> removed;
     };
     const Case cases[] = {
-        {"RSA of a provider in any case", {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", nullptr},
+        {"RSA of a provider in any case",
+         {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", nullptr},
          {0, 1, 2, 10}},
-        {"SM2 of a provider", {CertKindSm2, CertKeyExchange | CertSignature, L"orvikta csp", nullptr}, {6, 7}},
-        {"exchange keys only", {CertKindRsa | CertKindSm2, CertKeyExchange, L"ORVIKTA CSP", nullptr}, {0, 2, 7, 10}},
-        {"container in any case", {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", L"c1"}, {0, 2}},
-        {"signature keys of any provider", {CertKindRsa | CertKindSm2, CertSignature, nullptr, nullptr}, {1, 6, 8}},
+        {"SM2 of a provider",
+         {CertKindSm2, CertKeyExchange | CertSignature, L"orvikta csp", nullptr},
+         {6, 7}},
+        {"exchange keys only",
+         {CertKindRsa | CertKindSm2, CertKeyExchange, L"ORVIKTA CSP", nullptr},
+         {0, 2, 7, 10}},
+        {"container in any case",
+         {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", L"c1"},
+         {0, 2}},
+        {"signature keys of any provider",
+         {CertKindRsa | CertKindSm2, CertSignature, nullptr, nullptr},
+         {1, 6, 8}},
         {"other key kinds always pass", {0, CertKeyExchange | CertSignature, L"Other CSP", nullptr}, {9}},
         {"certificate without a container", {CertKindRsa, CertKeyExchange, L"Orvikta CSP2", nullptr}, {5}},
         {"container asked, none present", {CertKindRsa, CertKeyExchange, L"Orvikta CSP2", L"c1"}, {}},
-        {"unknown container", {CertKindRsa | CertKindSm2, CertKeyExchange | CertSignature, nullptr, L"none"}, {}},
+        {"unknown container",
+         {CertKindRsa | CertKindSm2, CertKeyExchange | CertSignature, nullptr, L"none"},
+         {}},
     };
     for (const Case& c : cases) {
         UniqueCertStore store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
@@ -224,7 +240,8 @@ TEST(CertificateRemoval, MatchingRules)
         for (int i = 0; i < kMemberCount; ++i)
             if (!c.removed.count(i)) expectedLeft.insert(i);
         EXPECT_EQ(expectedLeft, membersLeft(store.get(), kMembers, kMemberCount)) << c.name;
-        EXPECT_TRUE(storeHolds(store.get(), readFixture("store-rsa5.der"))) << "no key provider: never removed";
+        EXPECT_TRUE(storeHolds(store.get(), readFixture("store-rsa5.der")))
+            << "no key provider: never removed";
     }
 }
 
@@ -239,7 +256,8 @@ TEST(CertificateRemoval, RefusedDeletionsEndTheWalk)
     fill(store.get(), kMembers, kMemberCount);
 
     g_refusedDeletions = 0;
-    RemoveMatchingCertificatesInStore(store.get(), {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", nullptr});
+    RemoveMatchingCertificatesInStore(
+        store.get(), {CertKindRsa, CertKeyExchange | CertSignature, L"Orvikta CSP", nullptr});
     EXPECT_EQ(4, g_refusedDeletions);
     EXPECT_EQ(kMemberCount, int(membersLeft(store.get(), kMembers, kMemberCount).size()));
 }
@@ -260,10 +278,12 @@ TEST(CertificateRemoval, NamedStoreCreatedAndWalked)
     // which creates the store; the others are added with their properties.
     for (int i = 0; i < ten; ++i) {
         if (kMembers[i].provider) continue;
-        ASSERT_EQ(rc::Ok, ImportCertificateFile(fixturePath(kMembers[i].file).c_str(), L"XYZ")) << kMembers[i].file;
+        ASSERT_EQ(rc::Ok, ImportCertificateFile(fixturePath(kMembers[i].file).c_str(), L"XYZ"))
+            << kMembers[i].file;
     }
     {
-        UniqueCertStore store(openStore(CERT_SYSTEM_STORE_CURRENT_USER, L"XYZ", CERT_STORE_OPEN_EXISTING_FLAG));
+        UniqueCertStore store(
+            openStore(CERT_SYSTEM_STORE_CURRENT_USER, L"XYZ", CERT_STORE_OPEN_EXISTING_FLAG));
         ASSERT_TRUE(store) << "created in the current user's location";
         for (int i = 0; i < ten; ++i) {
             if (kMembers[i].provider) fill(store.get(), &kMembers[i], 1);
@@ -322,13 +342,17 @@ TEST(CertificateActions, RegCertFileAndUnRegCert)
     const std::wstring rsa = fixturePath("store-rsa6.der");
     const std::wstring sm2 = fixturePath("sm2-2.der");
     EXPECT_EQ(rc::Ok, run("<RegCertFile Src=\"" + std::string(rsa.begin(), rsa.end()) + "\"/>"));
-    EXPECT_EQ(rc::Ok, run("<RegCertFile Src=\"" + std::string(sm2.begin(), sm2.end()) + "\" StoreName=\"Root\"/>"));
+    EXPECT_EQ(rc::Ok,
+              run("<RegCertFile Src=\"" + std::string(sm2.begin(), sm2.end()) + "\" StoreName=\"Root\"/>"));
     UniqueCertStore my(openStore(CERT_SYSTEM_STORE_CURRENT_USER, L"MY"));
     EXPECT_TRUE(storeHolds(my.get(), readFixture("store-rsa6.der")));
     UniqueCertStore root(openStore(CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT"));
     EXPECT_TRUE(storeHolds(root.get(), readFixture("sm2-2.der")));
 
-    EXPECT_EQ(rc::Ok, run(R"(<UnRegCert StoreName="MY" CertType="RSA" KeySpec="KEYEXCHANGE|SIGNATURE" CspName=""/>)"));
+    EXPECT_EQ(
+        rc::Ok,
+        run(R"(<UnRegCert StoreName="MY" CertType="RSA" KeySpec="KEYEXCHANGE|SIGNATURE" CspName=""/>)"));
     // The local machine's ROOT, with the host's roots that Wine lists there.
-    EXPECT_EQ(rc::Ok, run(R"(<UnRegCert StoreName="ROOT" CertType="RSA|SM2" KeySpec="KEYEXCHANGE|SIGNATURE"/>)"));
+    EXPECT_EQ(rc::Ok,
+              run(R"(<UnRegCert StoreName="ROOT" CertType="RSA|SM2" KeySpec="KEYEXCHANGE|SIGNATURE"/>)"));
 }

@@ -27,7 +27,8 @@ struct LinkReadBack {
 // after Load, so it is read from the header (offset 0x3C).
 int headerShowCommand(const std::wstring& path)
 {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return -1;
     unsigned char header[0x40] = {};
     DWORD read = 0;
@@ -40,7 +41,8 @@ LinkReadBack readLink(const std::wstring& path)
     LinkReadBack out;
     ComScope com;
     ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.putVoid())))
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.putVoid())))
         return out;
     ComPtr<IPersistFile> file;
     if (FAILED(link.queryInterface(IID_IPersistFile, file))) return out;
@@ -55,9 +57,15 @@ LinkReadBack readLink(const std::wstring& path)
     return out;
 }
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
 
 class ShortcutTest : public ::testing::Test {
 protected:
@@ -101,13 +109,14 @@ TEST_F(ShortcutTest, WritesWhatTheElementSays)
         int iconIndex;
     };
     const Case cases[] = {
-        {R"(Name="Tool" Src="C:\P\Tool.exe")", L"Tool.lnk", L"C:\\P\\Tool.exe", L"", L"C:\\P", L"C:\\P\\Tool.exe", 0},
+        {R"(Name="Tool" Src="C:\P\Tool.exe")", L"Tool.lnk", L"C:\\P\\Tool.exe", L"", L"C:\\P",
+         L"C:\\P\\Tool.exe", 0},
         {R"(Name="Tool.LNK" Src="C:\P\Tool.exe" CmdLine="/RunMode AutoRun" Icon="C:\P\res.dll" Index="3")",
          L"Tool.LNK", L"C:\\P\\Tool.exe", L"/RunMode AutoRun", L"C:\\P", L"C:\\P\\res.dll", 3},
-        {R"(Name="Deep" SubDirName="A\B" Src="C:\P\Q\Tool.exe" Index="2")", L"A\\B\\Deep.lnk", L"C:\\P\\Q\\Tool.exe",
-         L"", L"C:\\P\\Q", L"C:\\P\\Q\\Tool.exe", 2},
-        {R"(Name="Ver 2.0" SubDirName="Suite 2.0\Tools" Src="C:\P\Tool.exe")", L"Suite 2.0\\Tools\\Ver 2.0.lnk",
-         L"C:\\P\\Tool.exe", L"", L"C:\\P", L"C:\\P\\Tool.exe", 0},
+        {R"(Name="Deep" SubDirName="A\B" Src="C:\P\Q\Tool.exe" Index="2")", L"A\\B\\Deep.lnk",
+         L"C:\\P\\Q\\Tool.exe", L"", L"C:\\P\\Q", L"C:\\P\\Q\\Tool.exe", 2},
+        {R"(Name="Ver 2.0" SubDirName="Suite 2.0\Tools" Src="C:\P\Tool.exe")",
+         L"Suite 2.0\\Tools\\Ver 2.0.lnk", L"C:\\P\\Tool.exe", L"", L"C:\\P", L"C:\\P\\Tool.exe", 0},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(rc::Ok, runAction(c.attributes)) << c.attributes;

@@ -75,8 +75,8 @@ DWORD trustedZoneFlags()
     ComPtr<IInternetZoneManager> zones;
     ZONEATTRIBUTES attributes = {};
     attributes.cbSize = sizeof attributes;
-    if (SUCCEEDED(CoCreateInstance(CLSID_InternetZoneManager, nullptr, CLSCTX_INPROC_SERVER, IID_IInternetZoneManager,
-                                   zones.putVoid())))
+    if (SUCCEEDED(CoCreateInstance(CLSID_InternetZoneManager, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IInternetZoneManager, zones.putVoid())))
         zones->GetZoneAttributes(URLZONE_TRUSTED, &attributes);
     return attributes.dwFlags;
 }
@@ -112,8 +112,8 @@ TEST(AppTask, CreateWritesTheTaskAsAsked)
     ASSERT_EQ(rc::Ok, ManageAppTask(kTask, nullptr, nullptr, 0, TaskDelete, nullptr));
 
     // Windows: 0. Wine 8's SaveCompleted answers E_NOTIMPL after the task file is written.
-    EXPECT_EQ(kNotImplemented,
-              ManageAppTask(kTask, L"C:\\P\\t.exe", L"/RunMode AutoRun", 30, TaskCreate, L"Refreshes the key"));
+    EXPECT_EQ(kNotImplemented, ManageAppTask(kTask, L"C:\\P\\t.exe", L"/RunMode AutoRun", 30, TaskCreate,
+                                             L"Refreshes the key"));
     EXPECT_TRUE(jobFileExists(kTask));
     TaskReadBack task = readTask(kTask);
     ASSERT_EQ(S_OK, task.activated);
@@ -144,7 +144,8 @@ TEST(AppTask, CreateWritesTheTaskAsAsked)
     EXPECT_EQ(1, task.triggers);
     EXPECT_EQ(60u, task.trigger.MinutesInterval);
 
-    EXPECT_EQ(rc::Ok, ManageAppTask(kTask, nullptr, nullptr, 0, TaskEnd, nullptr)); // not running: nothing to end
+    EXPECT_EQ(rc::Ok,
+              ManageAppTask(kTask, nullptr, nullptr, 0, TaskEnd, nullptr)); // not running: nothing to end
     EXPECT_EQ(rc::Ok, ManageAppTask(kTask, nullptr, nullptr, 0, TaskDelete, nullptr));
     EXPECT_FALSE(jobFileExists(kTask));
     EXPECT_EQ(HRESULT(kTaskNotFound), readTask(kTask).activated);
@@ -178,7 +179,8 @@ TEST(AppTask, NothingToDoAndMissingTasks)
 TEST(TrustedSite, MappingKeepsTheVerificationFlag)
 {
     const DWORD original = trustedZoneFlags();
-    for (DWORD flags : {original | ZAFLAGS_REQUIRE_VERIFICATION, original & ~DWORD(ZAFLAGS_REQUIRE_VERIFICATION)}) {
+    for (DWORD flags :
+         {original | ZAFLAGS_REQUIRE_VERIFICATION, original & ~DWORD(ZAFLAGS_REQUIRE_VERIFICATION)}) {
         setTrustedZoneFlags(flags);
         // Windows: 0 for add, 0 again for the same site, 0 for the delete. Wine 8's
         // SetZoneMapping is not implemented and gives E_NOTIMPL for each.

@@ -33,7 +33,10 @@ Bytes hex(const char* text)
 {
     Bytes out;
     for (const char* p = text; p[0] && p[1];) {
-        if (*p == ' ') { ++p; continue; }
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
         out.push_back(uint8_t(std::stoul(std::string(p, 2), nullptr, 16)));
         p += 2;
     }
@@ -47,9 +50,12 @@ Bytes tlv(uint32_t tag, const Bytes& content)
     if (tag > 0xFF) out.push_back(uint8_t(tag >> 8));
     out.push_back(uint8_t(tag));
     const size_t n = content.size();
-    if (n < 0x80) out.push_back(uint8_t(n));
-    else if (n < 0x100) out.insert(out.end(), {0x81, uint8_t(n)});
-    else out.insert(out.end(), {0x82, uint8_t(n >> 8), uint8_t(n)});
+    if (n < 0x80)
+        out.push_back(uint8_t(n));
+    else if (n < 0x100)
+        out.insert(out.end(), {0x81, uint8_t(n)});
+    else
+        out.insert(out.end(), {0x82, uint8_t(n >> 8), uint8_t(n)});
     out.insert(out.end(), content.begin(), content.end());
     return out;
 }
@@ -61,7 +67,10 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes filled(size_t n, uint8_t value) { return Bytes(n, value); }
+Bytes filled(size_t n, uint8_t value)
+{
+    return Bytes(n, value);
+}
 
 uint32_t parse(const Bytes& data, DerTree& tree)
 {
@@ -79,7 +88,7 @@ const Bytes kOidSm2 = tlv(6, hex("2A811CCF5501822D"));
 const Bytes kOidSm2WithSm3 = tlv(6, hex("2A811CCF55018375"));
 const Bytes kOidEcdsaSha256 = tlv(6, hex("2A8648CE3D040302"));
 const Bytes kOidUnknown = tlv(6, hex("2A864886F70D01010E")); // sha224WithRSAEncryption
-const Bytes kOidTag4 = tlv(6, hex("2B0601040186410107")); // 1.3.6.1.4.1.4929.1.7
+const Bytes kOidTag4 = tlv(6, hex("2B0601040186410107"));    // 1.3.6.1.4.1.4929.1.7
 const Bytes kNull = tlv(5, {});
 
 } // namespace
@@ -182,10 +191,10 @@ TEST(DerObjectId, DottedText)
         {kOidP384, rc::Ok, "1.3.132.0.34"},
         {tlv(6, hex("550403")), rc::Ok, "2.5.4.3"},
         {tlv(6, hex("608648016503040201")), rc::Ok, "2.16.840.1.101.3.4.2.1"},
-        {tlv(6, hex("2A86")), rc::MalformedData, ""},                      // last arc unfinished
+        {tlv(6, hex("2A86")), rc::MalformedData, ""}, // last arc unfinished
         {tlv(6, {}), rc::MalformedData, ""},
-        {tlv(4, hex("2A03")), rc::MalformedData, ""},                      // not an OID
-        {tlv(6, hex("2A8FFFFFFFFF7F")), rc::MalformedData, ""},            // arc beyond 32 bits
+        {tlv(4, hex("2A03")), rc::MalformedData, ""},                        // not an OID
+        {tlv(6, hex("2A8FFFFFFFFF7F")), rc::MalformedData, ""},              // arc beyond 32 bits
         {tlv(6, cat({hex("2A"), filled(40, 0x7F)})), rc::MalformedData, ""}, // over 64 characters
     };
     for (const Case& c : cases) {
@@ -193,7 +202,9 @@ TEST(DerObjectId, DottedText)
         ASSERT_EQ(rc::Ok, parse(c.node, tree));
         char text[65] = "x";
         EXPECT_EQ(c.result, ObjectIdText(tree.get(), text, sizeof text)) << c.text;
-        if (c.result == rc::Ok) { EXPECT_STREQ(c.text, text); }
+        if (c.result == rc::Ok) {
+            EXPECT_STREQ(c.text, text);
+        }
     }
 }
 
@@ -243,7 +254,8 @@ TEST(DerPublicKey, KeyRules)
         return cat({Bytes{0x00, form}, filled(coordinate, 0x11), filled(coordinate, 0x22)});
     };
     auto rsaKey = [](size_t modulusBytes, const Bytes& exponent) {
-        Bytes inner = tlv(0x30, cat({tlv(2, cat({Bytes{0x00}, filled(modulusBytes - 1, 0xC3)})), tlv(2, exponent)}));
+        Bytes inner =
+            tlv(0x30, cat({tlv(2, cat({Bytes{0x00}, filled(modulusBytes - 1, 0xC3)})), tlv(2, exponent)}));
         return cat({Bytes{0x00}, inner});
     };
     auto spki = [](const Bytes& algorithm, const Bytes& bitString) {
@@ -266,19 +278,23 @@ TEST(DerPublicKey, KeyRules)
         {"P-384", spki(cat({kOidEcPublicKey, kOidP384}), point(48)), rc::Ok, 0x104, 48},
         {"SM2 point too short", spki(kOidSm2, shortPoint), rc::MalformedData, 0, 0},
         {"SM2 compressed point", spki(kOidSm2, point(32, 0x02)), rc::MalformedData, 0, 0},
-        {"P-256 coordinates of P-384", spki(cat({kOidEcPublicKey, kOidP256}), point(48)), rc::MalformedData, 0, 0},
+        {"P-256 coordinates of P-384", spki(cat({kOidEcPublicKey, kOidP256}), point(48)), rc::MalformedData,
+         0, 0},
         {"unused bits not zero", spki(kOidSm2, unusedBits), rc::MalformedData, 0, 0},
         {"RSA 1032-bit modulus", spki(cat({kOidRsa, kNull}), rsaKey(130, hex("010001"))), rc::Ok, 1, 0},
         {"RSA 1024-bit modulus without sign byte", spki(cat({kOidRsa, kNull}), rsaKey(128, hex("03"))),
          rc::MalformedData, 0, 0},
         {"RSA empty exponent", spki(cat({kOidRsa, kNull}), rsaKey(130, {})), rc::MalformedData, 0, 0},
         {"RSA key too short", spki(cat({kOidRsa, kNull}), filled(100, 0)), rc::MalformedData, 0, 0},
-        {"RSA modulus over 512 bytes", spki(cat({kOidRsa, kNull}), rsaKey(600, hex("03"))), rc::BufferTooSmall, 0, 0},
+        {"RSA modulus over 512 bytes", spki(cat({kOidRsa, kNull}), rsaKey(600, hex("03"))),
+         rc::BufferTooSmall, 0, 0},
         {"curve without parameter", spki(kOidEcPublicKey, point(32)), rc::MalformedData, 0, 0},
         {"algorithm code 4", spki(kOidTag4, point(32)), rc::MalformedData, 0, 0},
         {"only the algorithm", tlv(0x30, tlv(0x30, kOidSm2)), rc::MalformedData, 0, 0},
-        {"three elements", tlv(0x30, cat({tlv(0x30, kOidSm2), tlv(3, point(32)), kNull})), rc::BufferTooSmall, 0, 0},
-        {"key not a BIT STRING", tlv(0x30, cat({tlv(0x30, kOidSm2), tlv(4, point(32))})), rc::MalformedData, 0, 0},
+        {"three elements", tlv(0x30, cat({tlv(0x30, kOidSm2), tlv(3, point(32)), kNull})), rc::BufferTooSmall,
+         0, 0},
+        {"key not a BIT STRING", tlv(0x30, cat({tlv(0x30, kOidSm2), tlv(4, point(32))})), rc::MalformedData,
+         0, 0},
     };
     for (const Case& c : cases) {
         DerTree tree;
@@ -302,7 +318,9 @@ TEST(DerPublicKey, KeyRules)
 TEST(DerSignature, NormalizedValue)
 {
     auto integer = [](const Bytes& value) { return tlv(2, value); };
-    auto ecSignature = [](const Bytes& r, const Bytes& s) { return cat({Bytes{0x00}, tlv(0x30, cat({r, s}))}); };
+    auto ecSignature = [](const Bytes& r, const Bytes& s) {
+        return cat({Bytes{0x00}, tlv(0x30, cat({r, s}))});
+    };
     const Bytes r32 = cat({Bytes{0x00}, filled(32, 0x81)}); // sign byte + 32
     const Bytes s31 = filled(31, 0x22);
     struct Case {
@@ -317,19 +335,34 @@ TEST(DerSignature, NormalizedValue)
         {"RSA over 512 bytes", 1, cat({Bytes{0x00}, filled(513, 9)}), rc::BufferTooSmall, {}},
         {"SM2 right-aligned into 32", 2, ecSignature(integer(r32), integer(s31)), rc::Ok,
          cat({filled(32, 0x81), Bytes{0x00}, filled(31, 0x22)})},
-        {"P-256 half longer than 32", 0x103, ecSignature(integer(filled(33, 0x11)), integer(s31)), rc::MalformedData, {}},
+        {"P-256 half longer than 32",
+         0x103,
+         ecSignature(integer(filled(33, 0x11)), integer(s31)),
+         rc::MalformedData,
+         {}},
         {"P-384 pads both halves", 0x104, ecSignature(integer(hex("05")), integer(hex("0006"))), rc::Ok,
          cat({filled(47, 0), hex("05"), filled(47, 0), hex("06")})},
-        {"no curve: padded to the longer", 0, ecSignature(integer(hex("010203")), integer(hex("0405"))), rc::Ok,
-         hex("010203 000405")},
-        {"integer of 258 bytes", 0, ecSignature(integer(filled(258, 1)), integer(hex("01"))), rc::MalformedData, {}},
-        {"257 bytes without a sign byte", 0, ecSignature(integer(filled(257, 1)), integer(hex("01"))),
-         rc::MalformedData, {}},
-        {"257 bytes with a sign byte", 0, ecSignature(integer(cat({Bytes{0}, filled(256, 0x80)})), integer(hex("01"))),
-         rc::Ok, cat({filled(256, 0x80), filled(255, 0), hex("01")})},
+        {"no curve: padded to the longer", 0, ecSignature(integer(hex("010203")), integer(hex("0405"))),
+         rc::Ok, hex("010203 000405")},
+        {"integer of 258 bytes",
+         0,
+         ecSignature(integer(filled(258, 1)), integer(hex("01"))),
+         rc::MalformedData,
+         {}},
+        {"257 bytes without a sign byte",
+         0,
+         ecSignature(integer(filled(257, 1)), integer(hex("01"))),
+         rc::MalformedData,
+         {}},
+        {"257 bytes with a sign byte", 0,
+         ecSignature(integer(cat({Bytes{0}, filled(256, 0x80)})), integer(hex("01"))), rc::Ok,
+         cat({filled(256, 0x80), filled(255, 0), hex("01")})},
         {"empty integer", 0, ecSignature(integer({}), integer(hex("01"))), rc::MalformedData, {}},
-        {"three integers", 0, cat({Bytes{0}, tlv(0x30, cat({integer(hex("01")), integer(hex("01")), integer(hex("01"))}))}),
-         rc::MalformedData, {}},
+        {"three integers",
+         0,
+         cat({Bytes{0}, tlv(0x30, cat({integer(hex("01")), integer(hex("01")), integer(hex("01"))}))}),
+         rc::MalformedData,
+         {}},
         {"not a sequence", 2, cat({Bytes{0}, integer(hex("01"))}), rc::MalformedData, {}},
         {"empty BIT STRING", 1, {}, rc::MalformedData, {}},
     };
@@ -339,7 +372,9 @@ TEST(DerSignature, NormalizedValue)
         uint8_t out[SignatureCapacity];
         uint32_t length = sizeof out;
         EXPECT_EQ(c.result, DecodeSignatureValue(tree.get(), c.algorithm, out, &length)) << c.name;
-        if (c.result == rc::Ok) { EXPECT_EQ(c.expected, Bytes(out, out + length)) << c.name; }
+        if (c.result == rc::Ok) {
+            EXPECT_EQ(c.expected, Bytes(out, out + length)) << c.name;
+        }
     }
     DerTree integerNode;
     ASSERT_EQ(rc::Ok, parse(integer(hex("01")), integerNode));
@@ -356,8 +391,8 @@ TEST(Certificate, GeneratedCertificates)
         uint32_t kind;
     };
     const Case cases[] = {
-        {"rsa2048.der", rc::Ok, 1},  {"store-rsa1.der", rc::Ok, 1},     {"p256.der", rc::Ok, 0x103},
-        {"sm2-1.der", rc::Ok, 2},    {"rsa512.der", rc::MalformedData, 0}, {"v1.der", rc::MalformedData, 0},
+        {"rsa2048.der", rc::Ok, 1}, {"store-rsa1.der", rc::Ok, 1},        {"p256.der", rc::Ok, 0x103},
+        {"sm2-1.der", rc::Ok, 2},   {"rsa512.der", rc::MalformedData, 0}, {"v1.der", rc::MalformedData, 0},
     };
     for (const Case& c : cases) {
         const Bytes data = readFixture(c.file);
@@ -365,7 +400,9 @@ TEST(Certificate, GeneratedCertificates)
         CertificateInfo info;
         info.locateExtensions = true;
         EXPECT_EQ(c.result, ReadCertificate(data.data(), uint32_t(data.size()), &info)) << c.file;
-        if (c.result == rc::Ok) { EXPECT_EQ(c.kind, info.publicKey.kind) << c.file; }
+        if (c.result == rc::Ok) {
+            EXPECT_EQ(c.kind, info.publicKey.kind) << c.file;
+        }
     }
 }
 
@@ -378,10 +415,13 @@ TEST(Certificate, SpansAndKeyMatchCryptoApi)
         CertificateInfo info;
         info.locateExtensions = true;
         ASSERT_EQ(rc::Ok, ReadCertificate(data.data(), uint32_t(data.size()), &info)) << file;
-        PCCERT_CONTEXT context = CertCreateCertificateContext(X509_ASN_ENCODING, data.data(), DWORD(data.size()));
+        PCCERT_CONTEXT context =
+            CertCreateCertificateContext(X509_ASN_ENCODING, data.data(), DWORD(data.size()));
         ASSERT_NE(nullptr, context) << file;
         const CERT_INFO* ci = context->pCertInfo;
-        auto span = [&data](const ByteSpan& s) { return Bytes(data.begin() + s.start, data.begin() + s.start + s.length); };
+        auto span = [&data](const ByteSpan& s) {
+            return Bytes(data.begin() + s.start, data.begin() + s.start + s.length);
+        };
         auto blob = [](const BYTE* p, DWORD n) { return Bytes(p, p + n); };
         EXPECT_EQ(blob(ci->Issuer.pbData, ci->Issuer.cbData), span(info.issuer)) << file;
         EXPECT_EQ(blob(ci->Subject.pbData, ci->Subject.cbData), span(info.subject)) << file;
@@ -406,9 +446,11 @@ TEST(Certificate, SpansAndKeyMatchCryptoApi)
             Bytes modulus(decoded + sizeof(BLOBHEADER) + sizeof(RSAPUBKEY),
                           decoded + sizeof(BLOBHEADER) + sizeof(RSAPUBKEY) + rsa->bitlen / 8);
             std::reverse(modulus.begin(), modulus.end());
-            EXPECT_EQ(modulus, Bytes(info.publicKey.modulus, info.publicKey.modulus + info.publicKey.modulusLength));
+            EXPECT_EQ(modulus,
+                      Bytes(info.publicKey.modulus, info.publicKey.modulus + info.publicKey.modulusLength));
             uint32_t exponent = 0;
-            for (uint32_t i = 0; i < info.publicKey.exponentLength; ++i) exponent = exponent << 8 | info.publicKey.exponent[i];
+            for (uint32_t i = 0; i < info.publicKey.exponentLength; ++i)
+                exponent = exponent << 8 | info.publicKey.exponent[i];
             EXPECT_EQ(rsa->pubexp, exponent);
             LocalFree(decoded);
         } else {
@@ -457,7 +499,8 @@ TEST(Certificate, DamagedCertificatesFail)
     Bytes truncated(good.begin(), good.end() - 1);
     Bytes unknownSignature = good;
     const Bytes sha256Rsa = hex("2A864886F70D01010B");
-    auto last = std::find_end(unknownSignature.begin(), unknownSignature.end(), sha256Rsa.begin(), sha256Rsa.end());
+    auto last =
+        std::find_end(unknownSignature.begin(), unknownSignature.end(), sha256Rsa.begin(), sha256Rsa.end());
     ASSERT_NE(unknownSignature.end(), last);
     last[8] = 0x0E; // sha224WithRSAEncryption, which the reader does not know
     Bytes indefinite = good;
@@ -488,16 +531,25 @@ TEST(Certificate, MutatedInputNeverCrashes)
             for (int e = 0; e < edits; ++e) {
                 const size_t at = next() % data.size();
                 switch (next() % 4) {
-                case 0: data[at] = uint8_t(next()); break;
-                case 1: data[at] ^= uint8_t(1u << (next() % 8)); break;
-                case 2: data.resize(at + 1); break;
-                default: data.insert(data.begin() + at, uint8_t(next())); break;
+                case 0:
+                    data[at] = uint8_t(next());
+                    break;
+                case 1:
+                    data[at] ^= uint8_t(1u << (next() % 8));
+                    break;
+                case 2:
+                    data.resize(at + 1);
+                    break;
+                default:
+                    data.insert(data.begin() + at, uint8_t(next()));
+                    break;
                 }
             }
             CertificateInfo info;
             info.locateExtensions = (round & 1) != 0;
             const uint32_t result = ReadCertificate(data.data(), uint32_t(data.size()), &info);
-            ASSERT_TRUE(result == rc::Ok || result == rc::MalformedData || result == rc::BufferTooSmall) << std::hex << result;
+            ASSERT_TRUE(result == rc::Ok || result == rc::MalformedData || result == rc::BufferTooSmall)
+                << std::hex << result;
             if (result == rc::Ok) ++accepted;
         }
     }

@@ -46,8 +46,8 @@ std::unique_ptr<ScriptAction> actionFor(const ActionFactory& factory, ScriptElem
 TEST(ShellCertActions, RegisteredInTheFactory)
 {
     ActionFactory factory;
-    for (const char* kind : {"CreateShortcut", "AddTrustedSite", "DelTrustedSite", "SetAppTaskScheduler", "RegCertFile",
-                             "UnRegCert"}) {
+    for (const char* kind : {"CreateShortcut", "AddTrustedSite", "DelTrustedSite", "SetAppTaskScheduler",
+                             "RegCertFile", "UnRegCert"}) {
         Tree tree(std::string("<") + kind + "/>");
         auto action = actionFor(factory, tree.root.get());
         ASSERT_NE(nullptr, action) << kind;
@@ -64,7 +64,8 @@ TEST(ShellCertActions, ParseRules)
     };
     const Case cases[] = {
         {R"(<CreateShortcut RootPath="C:\R" Name="Tool" Src="C:\P\t.exe"/>)", rc::Ok},
-        {R"(<CreateShortcut RootPath="C:\R" Name="Tool" Src="C:\P\t.exe" SubDirName="" Icon="" CmdLine=""/>)", rc::Ok},
+        {R"(<CreateShortcut RootPath="C:\R" Name="Tool" Src="C:\P\t.exe" SubDirName="" Icon="" CmdLine=""/>)",
+         rc::Ok},
         {R"(<CreateShortcut Name="Tool" Src="C:\P\t.exe"/>)", rc::AttributeAbsent},
         {R"(<CreateShortcut RootPath="C:\R" Name="" Src="C:\P\t.exe"/>)", rc::MissingArgument},
         {R"(<CreateShortcut RootPath="C:\R" Name="Tool"/>)", rc::AttributeAbsent},
@@ -107,7 +108,8 @@ TEST(ShellCertActions, Descriptions)
     };
     const Case cases[] = {
         {R"(<CreateShortcut RootPath="C:\R" Name="Tool" Src="C:\P\t.exe"/>)", L"Shortcut C:\\R\\\\Tool"},
-        {R"(<CreateShortcut RootPath="C:\R" SubDirName="A\B" Name="Tool" Src="x"/>)", L"Shortcut C:\\R\\A\\B\\Tool"},
+        {R"(<CreateShortcut RootPath="C:\R" SubDirName="A\B" Name="Tool" Src="x"/>)",
+         L"Shortcut C:\\R\\A\\B\\Tool"},
         {R"(<AddTrustedSite Url="http://bank.example"/>)", L"Trust http://bank.example"},
         {R"(<DelTrustedSite Url="https://*.bank.example"/>)", L"Untrust https://*.bank.example"},
         {R"(<SetAppTaskScheduler Name="Upd" Type="Create" AppPath="C:\P\t.exe" Param="/RunMode AutoRun" Interval="5"/>)",
