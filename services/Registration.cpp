@@ -28,8 +28,8 @@ bool isExecutableServer(const wchar_t* path)
 uint32_t launchRegistration(const wchar_t* path, bool registering, int is64)
 {
     wchar_t commandLine[RegistrationCommandCapacity];
-    uint32_t result = FormatRegistrationCommand(path, registering, is64, IsProcessWow64(),
-                                                commandLine, RegistrationCommandCapacity);
+    uint32_t result = FormatRegistrationCommand(path, registering, is64, IsProcessWow64(), commandLine,
+                                                RegistrationCommandCapacity);
     if (result != rc::Ok) return result;
 
     STARTUPINFOW startup = {};

@@ -11,13 +11,15 @@
 
 namespace {
 
-const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
+const wchar_t* orEmpty(const wchar_t* text)
+{
+    return text ? text : L"";
+}
 
 // Opens root\subkey with the read or the full mask of the location's view.
 uint32_t openKey(HKEY root, const wchar_t* subkey, bool fullAccess, int key64, UniqueRegKey& key)
 {
-    return static_cast<uint32_t>(
-        RegOpenKeyExW(root, subkey, 0, RegAccessMask(fullAccess, key64), key.put()));
+    return static_cast<uint32_t>(RegOpenKeyExW(root, subkey, 0, RegAccessMask(fullAccess, key64), key.put()));
 }
 
 // Raw bytes of the value, whatever its type; `size` is in/out in bytes.
@@ -26,8 +28,8 @@ uint32_t queryValue(const RegLocation* location, void* data, DWORD* size)
     UniqueRegKey key;
     uint32_t result = openKey(location->root, location->subkey, false, location->key64, key);
     if (result != ERROR_SUCCESS) return result;
-    return static_cast<uint32_t>(RegQueryValueExW(key.get(), location->valueName, nullptr, nullptr,
-                                                  static_cast<BYTE*>(data), size));
+    return static_cast<uint32_t>(
+        RegQueryValueExW(key.get(), location->valueName, nullptr, nullptr, static_cast<BYTE*>(data), size));
 }
 
 // The key level subkey[0..length), opened to see that it exists or else created.
@@ -38,8 +40,7 @@ uint32_t ensureLevel(HKEY root, const wchar_t* subkey, size_t length, int key64)
     UniqueRegKey key;
     if (openKey(root, level, true, key64, key) == ERROR_SUCCESS) return rc::Ok;
     return static_cast<uint32_t>(RegCreateKeyExW(root, level, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                 RegAccessMask(true, key64), nullptr, key.put(),
-                                                 nullptr));
+                                                 RegAccessMask(true, key64), nullptr, key.put(), nullptr));
 }
 
 using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
@@ -142,15 +143,15 @@ uint32_t WriteRegDword(const RegLocation* location, uint32_t value)
 {
     if (!location) return rc::MissingArgument;
     DWORD data = value;
-    return WriteRegValue(location->root, location->subkey, location->valueName, REG_DWORD, &data,
-                         sizeof data, location->key64);
+    return WriteRegValue(location->root, location->subkey, location->valueName, REG_DWORD, &data, sizeof data,
+                         location->key64);
 }
 
 uint32_t WriteRegBinary(const RegLocation* location, const void* bytes, uint32_t count)
 {
     if (!location) return rc::MissingArgument;
-    return WriteRegValue(location->root, location->subkey, location->valueName, REG_BINARY, bytes,
-                         count, location->key64);
+    return WriteRegValue(location->root, location->subkey, location->valueName, REG_BINARY, bytes, count,
+                         location->key64);
 }
 
 uint32_t DeleteRegValue(const RegLocation* location)
@@ -190,8 +191,8 @@ uint32_t DeleteRegKeyTree(const RegLocation* location)
 
     for (;;) {
         DWORD nameLength = RegNameCapacity;
-        if (RegEnumKeyExW(key.get(), 0, level->name, &nameLength, nullptr, nullptr, nullptr,
-                          nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(key.get(), 0, level->name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
         if (!formatWideText(level->child, RegTreePathCapacity, L"%s%s", level->path, level->name))
             return RegPathTooLong;
