@@ -129,6 +129,20 @@ inline bool isPending(const std::wstring& from, const std::wstring& to)
     return false;
 }
 
+// Carries out the restart queue as Windows does at boot: Wine's wineboot -r
+// performs the pending deletes and renames without a real restart.
+inline bool carryOutRestartQueue()
+{
+    wchar_t command[] = L"wineboot.exe -r";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
+    CloseHandle(info.hThread);
+    UniqueHandle process(info.hProcess);
+    return WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0;
+}
+
 // Starts a program with the given arguments; the caller owns the process.
 inline UniqueHandle startProgram(const std::wstring& exe, const std::wstring& args)
 {
