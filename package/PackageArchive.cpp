@@ -1,5 +1,4 @@
 #include "package/PackageArchive.h"
-#include "platform/TextFunctions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr char kMarker[] = "This is a file list .";
 constexpr wchar_t kMarkerWide[] = L"This is a file list .";
 constexpr uint32_t kNameLimit = 260;
 constexpr size_t kPathLimit = 260;   // MAX_PATH, terminator included
@@ -29,8 +27,6 @@ constexpr uint32_t kTableFixed = 8;  // base and count
 constexpr uint32_t kEntryFixed = 9;  // offset, size, flags before the name
 constexpr uint32_t kLengthField = 4;
 constexpr unsigned kAnsiCodePage = 0;  // CP_ACP
-
-static_assert(sizeof kMarker - 1 == 21, "marker length");
 
 struct RawEntry {
     uint32_t offset = 0;

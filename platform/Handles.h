@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <cstdio>
 #include <utility>
 
@@ -151,3 +152,20 @@ public:
     Wow64RedirectionOff(const Wow64RedirectionOff&) = delete;
     Wow64RedirectionOff& operator=(const Wow64RedirectionOff&) = delete;
 };
+
+// Certificate stores are closed with the force flag, so contexts still held
+// elsewhere do not keep a store open.
+struct CertStoreTraits {
+    using Type = HCERTSTORE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertCloseStore(h, CERT_CLOSE_STORE_FORCE_FLAG); }
+};
+struct CertContextTraits {
+    using Type = PCCERT_CONTEXT;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertFreeCertificateContext(h); }
+};
+using UniqueCertStore = UniqueResource<CertStoreTraits>;
+using UniqueCertContext = UniqueResource<CertContextTraits>;

@@ -325,7 +325,6 @@ TEST(PackageArchive, SiblingsSharingOneBlockAreRejected)
 {
     Bytes blob;
     putTable(blob, 0, 0);  // one empty table at [0, 8)
-    size_t pf = blob.size();
     putTable(blob, 0, 0);  // [8, 16): the table two siblings would share
     putEntry(blob, 8, 8, DirectoryFlag, "one");
     putEntry(blob, 8, 8, DirectoryFlag, "two");
@@ -334,7 +333,6 @@ TEST(PackageArchive, SiblingsSharingOneBlockAreRejected)
     putEntry(blob, 0, pfSize, DirectoryFlag, "PackageFiles");
     putTable(blob, 0, 1);
     putTrailer(blob);
-    (void)pf;
     bool ok = false;
     std::vector<PackageEntry> entries = readAll(blob, &ok);
     EXPECT_TRUE(ok);

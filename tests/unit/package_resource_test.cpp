@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -160,6 +161,36 @@ TEST_F(PackageResource, RealisticPackageExtractsByteForByte)
     EXPECT_EQ(DWORD(ERROR_RESOURCE_NAME_NOT_FOUND), GetLastError());
     EXPECT_FALSE(loadPackageResource(kPackageResourceId, &data, &size));
     EXPECT_EQ(DWORD(ERROR_RESOURCE_DATA_NOT_FOUND), GetLastError());  // no resource section at all
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PackageResource, FolderNamesTakeTheChosenCodePage)
+{
+    ASSERT_EQ(0u, CreateDirectoryPath(source_.c_str()));
+    ASSERT_TRUE(writeFileBytes(source_ + L"caf\x00E9.txt", {'c'}));
+
+    PackageWriter ascii;
+    std::string error;
+    EXPECT_FALSE(addFolder(ascii, std::filesystem::path(source_), 20127, &error));
+    EXPECT_NE(std::string::npos, error.find("code page 20127")) << error;
+
+    PackageWriter western;
+    ASSERT_TRUE(addFolder(western, std::filesystem::path(source_), 1252, &error)) << error;
+    Bytes blob = western.build();
+    const unsigned char name[] = {'c', 'a', 'f', 0xE9, '.', 't', 'x', 't'};
+    EXPECT_NE(blob.end(), std::search(blob.begin(), blob.end(), name, name + sizeof name));
+
+    // Read back with the system code page, which is 1252 in the test prefix.
+    ASSERT_EQ(1252u, GetACP());
+    PackageArchive archive;
+    archive.attach(blob.data(), uint32_t(blob.size()));
+    std::vector<PackageEntry> entries;
+    ASSERT_TRUE(archive.readTree(&entries));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_STREQ(L"\\PackageFiles\\caf\x00E9.txt", entries[0].fullPath.wide());
 }
 
 } // namespace
