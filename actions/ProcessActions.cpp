@@ -20,11 +20,10 @@ public:
         if (parsed_ && force != 1) return 0;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        name_.clear();
         processId_ = 0;
-        if (element_->attribute("Name", name_) == 0) {
-            if (name_.empty()) return rc::MissingArgument;
-        } else {
+        bool named = false;
+        if (uint32_t result = readOptionalNotEmpty("Name", name_, &named)) return result;
+        if (!named) {
             processId_ = element_->attributeInt("Pid", 0);
             if (processId_ == 0) return rc::NoDescription;
         }
@@ -38,7 +37,7 @@ public:
         if (uint32_t result = describeTemplate(descriptions, "KillProcess", text)) return result;
         wchar_t number[16];
         formatWideText(number, 16, L"%d", processId_);
-        text.replaceAll(L"$[pname]", name_.empty() ? number : name_.wide());
+        fillPlaceholder(text, L"$[pname]", name_.empty() ? TextValue(number) : name_);
         return 0;
     }
 
@@ -64,13 +63,11 @@ public:
         if (parsed_ && force != 1) return 0;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        source_.clear();
         commandLine_.clear();
-        if (uint32_t result = element_->attribute("Src", source_)) return result;
-        if (source_.empty()) return rc::MissingArgument;
+        if (uint32_t result = readRequired("Src", source_)) return result;
         // Read in the script's own code page like every other attribute, so a
         // command line with non-ASCII text reaches the program intact.
-        element_->attribute("CmdLine", commandLine_);
+        readOptional("CmdLine", commandLine_);
         silent_ = element_->attributeBool("Silent", true);
         wait_ = element_->attributeBool("Wait", true);
         parsed_ = true;
@@ -81,7 +78,7 @@ public:
     {
         if (uint32_t result = parse(0)) return result;
         if (uint32_t result = describeTemplate(descriptions, "StartProcess", text)) return result;
-        text.replaceAll(L"$[src]", source_.wide());
+        fillPlaceholder(text, L"$[src]", source_);
         if (!commandLine_.empty()) {
             text += L" CmdLine=\"";
             text += commandLine_;
