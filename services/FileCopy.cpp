@@ -75,7 +75,11 @@ uint32_t ReplaceBusyFile(const wchar_t* source, const wchar_t* target)
     if (uint32_t error = FindDiscardName(target, discard, MAX_PATH)) return error;
     if (_wrename(target, discard) == 0) {
         MoveFileExW(discard, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        return copyOver(source, target);
+        uint32_t result = copyOver(source, target);
+        // Without a new copy the old file goes back in place rather than being
+        // lost at restart; the queued delete then finds nothing.
+        if (result != 0) _wrename(discard, target);
+        return result;
     }
     // Not even renamable: the new copy waits under the discard name and takes
     // the target's place at the next restart.

@@ -143,6 +143,18 @@ TEST(ReplaceBusyFile, RenamesTargetAsideAndSchedulesItsDeletion)
     EXPECT_EQ("new", readFile(target));
 }
 
+TEST(ReplaceBusyFile, FailedCopyPutsTheOldFileBack)
+{
+    ScratchDir dir(L"rbfback");
+    std::wstring source = dir / L"new.dat", target = dir / L"lib.dat";
+    writeFile(source, "new");
+    writeFile(target, "old");
+    UniqueFile hold(CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_SHARING_VIOLATION), ReplaceBusyFile(source.c_str(), target.c_str()));
+    EXPECT_EQ("old", readFile(target));
+    EXPECT_FALSE(exists(target + L"_Discard_1"));
+}
+
 // When "<target>_Discard_<n>" no longer fits in MAX_PATH the search ends with
 // a definite failure instead of testing cut names for ever.
 TEST(FindDiscardName, EndsWhenTheNameNoLongerFits)
