@@ -104,5 +104,11 @@ private:
 
 } // namespace
 
-ScriptAction* createKillProcessAction(ScriptElement* element) { return new (std::nothrow) KillProcessAction(element); }
-ScriptAction* createStartProcessAction(ScriptElement* element) { return new (std::nothrow) StartProcessAction(element); }
+ScriptAction* createKillProcessAction(ScriptElement* element)
+{
+    return new (std::nothrow) KillProcessAction(element);
+}
+ScriptAction* createStartProcessAction(ScriptElement* element)
+{
+    return new (std::nothrow) StartProcessAction(element);
+}

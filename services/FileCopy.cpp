@@ -12,15 +12,20 @@
 
 namespace {
 
-bool exists(const wchar_t* path) { return PathFileExistsW(path) != FALSE; }
+bool exists(const wchar_t* path)
+{
+    return PathFileExistsW(path) != FALSE;
+}
 
 // The extension as _wsplitpath splits it: from the last "." after the last separator.
 const wchar_t* extensionOf(const wchar_t* path)
 {
     const wchar_t* dot = nullptr;
     for (const wchar_t* p = path; *p; ++p) {
-        if (*p == L'\\' || *p == L'/' || *p == L':') dot = nullptr;
-        else if (*p == L'.') dot = p;
+        if (*p == L'\\' || *p == L'/' || *p == L':')
+            dot = nullptr;
+        else if (*p == L'.')
+            dot = p;
     }
     return dot ? dot : L"";
 }
@@ -63,7 +68,8 @@ uint32_t FindDiscardName(const wchar_t* target, wchar_t* discard, int capacity)
     for (int n = 1; n < INT_MAX; ++n) {
         // A cut name could equal an existing one for every n: the search ends
         // as soon as the full name no longer fits.
-        if (!formatWideText(discard, capacity, L"%ls_Discard_%d", target, n)) return ERROR_FILENAME_EXCED_RANGE;
+        if (!formatWideText(discard, capacity, L"%ls_Discard_%d", target, n))
+            return ERROR_FILENAME_EXCED_RANGE;
         if (!exists(discard)) return 0;
     }
     return ERROR_FILE_EXISTS;
@@ -131,7 +137,8 @@ uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
             !formatWideText(childTarget, MAX_PATH, directory ? L"%ls%ls\\" : L"%ls%ls", to.c_str(),
                             entry.cFileName))
             return ERROR_FILENAME_EXCED_RANGE;
-        uint32_t result = directory ? CreateDirectoryPath(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
+        uint32_t result =
+            directory ? CreateDirectoryPath(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
         if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget);
         if (result != 0) return result;
     } while (FindNextFileW(find.get(), &entry));

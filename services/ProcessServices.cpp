@@ -31,7 +31,8 @@ void mainModulePath(DWORD processId, wchar_t* path, DWORD capacity)
     if (!process) return;
     HMODULE modules[kMaxModules];
     DWORD needed = 0;
-    if (!EnumProcessModules(process.get(), modules, sizeof modules, &needed) || needed < sizeof(HMODULE)) return;
+    if (!EnumProcessModules(process.get(), modules, sizeof modules, &needed) || needed < sizeof(HMODULE))
+        return;
     if (!GetModuleFileNameExW(process.get(), modules[0], path, capacity)) path[0] = 0;
 }
 

@@ -21,7 +21,8 @@ struct ElementTree {
     explicit ElementTree(const std::string& xml)
     {
         document.Parse(xml.c_str());
-        if (!document.Error()) root.reset(ScriptElement::build(document.RootElement(), kUtf8Encoding, kEnglish));
+        if (!document.Error())
+            root.reset(ScriptElement::build(document.RootElement(), kUtf8Encoding, kEnglish));
     }
 };
 
@@ -39,6 +40,9 @@ struct ActionUnderTest {
 };
 
 // Mirrors XML attribute quoting for paths built at run time.
-inline std::string xmlPath(const std::wstring& path) { return TextValue(path.c_str()).coded(); }
+inline std::string xmlPath(const std::wstring& path)
+{
+    return TextValue(path.c_str()).coded();
+}
 
 } // namespace actiontest

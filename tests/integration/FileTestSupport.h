@@ -19,13 +19,20 @@ inline std::wstring binDir()
     return dir.substr(0, dir.find_last_of(L'\\') + 1);
 }
 
-inline std::wstring fixture(const wchar_t* name) { return binDir() + name; }
+inline std::wstring fixture(const wchar_t* name)
+{
+    return binDir() + name;
+}
 
-inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 inline void writeFile(const std::wstring& path, const std::string& content)
 {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file) WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
@@ -33,8 +40,9 @@ inline void writeFile(const std::wstring& path, const std::string& content)
 // Whole content, or "<missing>" when the file cannot be opened.
 inline std::string readFile(const std::wstring& path)
 {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
     if (!file) return "<missing>";
     std::string content;
     char buffer[4096];
@@ -62,8 +70,10 @@ inline void removeTree(const std::wstring& dir)
             if (name == L"." || name == L"..") continue;
             std::wstring child = dir + L"\\" + name;
             SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
-            else DeleteFileW(child.c_str());
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(child);
+            else
+                DeleteFileW(child.c_str());
         } while (FindNextFileW(find.get(), &entry));
     }
     RemoveDirectoryW(dir.c_str());
@@ -105,11 +115,12 @@ inline std::vector<std::pair<std::wstring, std::wstring>> pendingRenames()
                       key.put()) != ERROR_SUCCESS)
         return pairs;
     DWORD type = 0, bytes = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) !=
+        ERROR_SUCCESS)
         return pairs;
     std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, 0);
-    RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                     &bytes);
+    RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type,
+                     reinterpret_cast<BYTE*>(data.data()), &bytes);
     std::vector<std::wstring> strings;
     for (size_t i = 0; i < bytes / sizeof(wchar_t);) {
         std::wstring s = data.data() + i;
@@ -124,7 +135,8 @@ inline std::vector<std::pair<std::wstring, std::wstring>> pendingRenames()
 inline bool isPending(const std::wstring& from, const std::wstring& to)
 {
     for (const auto& p : pendingRenames()) {
-        if (_wcsicmp(p.first.c_str(), from.c_str()) == 0 && _wcsicmp(p.second.c_str(), to.c_str()) == 0) return true;
+        if (_wcsicmp(p.first.c_str(), from.c_str()) == 0 && _wcsicmp(p.second.c_str(), to.c_str()) == 0)
+            return true;
     }
     return false;
 }
@@ -137,7 +149,8 @@ inline bool carryOutRestartQueue()
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
     CloseHandle(info.hThread);
     UniqueHandle process(info.hProcess);
     return WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0;
@@ -152,7 +165,8 @@ inline UniqueHandle startProgram(const std::wstring& exe, const std::wstring& ar
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
         return UniqueHandle();
     CloseHandle(info.hThread);
     return UniqueHandle(info.hProcess);

@@ -50,18 +50,15 @@ TEST(CopyFileReplacing, VersionComparisonKeepsOnlyANewerTarget)
         int compare;
         bool copied;
     } cases[] = {
-        {L"fv_6256.dll", L"fv_6257.dll", "", 1, false},
-        {L"fv_6256.dll", L"fv_6257.dll", "", 0, true},
-        {L"fv_6257.dll", L"fv_6256.dll", "", 1, true},
-        {L"fv_6256.dll", L"fv_6256.dll", "overlay", 1, true},
-        {L"fv_6256.dll", L"fv_none.dll", "", 1, true},
-        {L"fv_none.dll", L"fv_6257.dll", "", 1, true},
+        {L"fv_6256.dll", L"fv_6257.dll", "", 1, false}, {L"fv_6256.dll", L"fv_6257.dll", "", 0, true},
+        {L"fv_6257.dll", L"fv_6256.dll", "", 1, true},  {L"fv_6256.dll", L"fv_6256.dll", "overlay", 1, true},
+        {L"fv_6256.dll", L"fv_none.dll", "", 1, true},  {L"fv_none.dll", L"fv_6257.dll", "", 1, true},
         {L"fv_bad.dll", L"fv_6257.dll", "", 1, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::string(c.source, c.source + wcslen(c.source)) << " over "
-                                        << std::string(c.target, c.target + wcslen(c.target)) << " compare "
-                                        << c.compare);
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.source, c.source + wcslen(c.source)) << " over "
+                     << std::string(c.target, c.target + wcslen(c.target)) << " compare " << c.compare);
         ScratchDir dir(L"cfrver");
         std::wstring target = dir / L"component.dll";
         std::string before = readFile(fixture(c.target)) + c.targetOverlay;
@@ -150,7 +147,8 @@ TEST(ReplaceBusyFile, FailedCopyPutsTheOldFileBack)
     writeFile(source, "new");
     writeFile(target, "old");
     UniqueFile hold(CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_SHARING_VIOLATION), ReplaceBusyFile(source.c_str(), target.c_str()));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_SHARING_VIOLATION),
+              ReplaceBusyFile(source.c_str(), target.c_str()));
     EXPECT_EQ("old", readFile(target));
     EXPECT_FALSE(exists(target + L"_Discard_1"));
 }
@@ -170,10 +168,12 @@ TEST(FindDiscardName, EndsWhenTheNameNoLongerFits)
         writeFile(name, "taken");
         ASSERT_TRUE(exists(name));
     }
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE), FindDiscardName(target.c_str(), name, MAX_PATH));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE),
+              FindDiscardName(target.c_str(), name, MAX_PATH));
 
     std::wstring longTarget = prefix + std::wstring(251 - prefix.size(), L'g'); // 251 + "_Discard_1" = 261
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE), FindDiscardName(longTarget.c_str(), name, MAX_PATH));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE),
+              FindDiscardName(longTarget.c_str(), name, MAX_PATH));
 
     // Through the copy: a held target whose discard names are used up fails and stays as it was.
     writeFile(target, "old");
@@ -212,10 +212,12 @@ TEST(CopyDirectoryTree, RefusesWrongSourcesAndStopsAtTheFirstFailure)
     CreateDirectoryW(dst.c_str(), nullptr);
     writeFile(src + L"\\locked.txt", "locked");
     EXPECT_EQ(rc::MissingArgument, CopyDirectoryTree(L"", dst.c_str()));
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND), CopyDirectoryTree((dir / L"absent").c_str(), dst.c_str()));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND),
+              CopyDirectoryTree((dir / L"absent").c_str(), dst.c_str()));
     EXPECT_EQ(rc::MissingArgument, CopyDirectoryTree((src + L"\\locked.txt").c_str(), dst.c_str()));
 
-    UniqueFile hold(CreateFileW((src + L"\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile hold(
+        CreateFileW((src + L"\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_EQ(static_cast<uint32_t>(ERROR_SHARING_VIOLATION), CopyDirectoryTree(src.c_str(), dst.c_str()));
     EXPECT_FALSE(exists(dst + L"\\locked.txt"));
 }

@@ -15,11 +15,11 @@ struct VersionCase {
 };
 
 const VersionCase kCases[] = {
-    {L"fv_6256.dll", 0, {6, 2, 5, 6}},              // "6, 2, 5, 6": spaces dropped, commas read as dots
+    {L"fv_6256.dll", 0, {6, 2, 5, 6}}, // "6, 2, 5, 6": spaces dropped, commas read as dots
     {L"fv_6257.dll", 0, {6, 2, 5, 7}},
-    {L"fv_chinese.dll", 0, {2, 0, 0, 8}},           // the first translation's table, not the English one
-    {L"fv_notrans.dll", 0, {1, 2, 3, 4}},           // no translation table: 0409 / 04B0
-    {L"fv_wide.dll", 0, {1, 4464, 0, 1}},           // 70000 keeps its low 16 bits
+    {L"fv_chinese.dll", 0, {2, 0, 0, 8}}, // the first translation's table, not the English one
+    {L"fv_notrans.dll", 0, {1, 2, 3, 4}}, // no translation table: 0409 / 04B0
+    {L"fv_wide.dll", 0, {1, 4464, 0, 1}}, // 70000 keeps its low 16 bits
     {L"fv_bad.dll", rc::MalformedData, {1, 1, 1, 1}},
     {L"fv_three.dll", rc::MalformedData, {1, 1, 1, 1}},
     {L"fv_none.dll", ERROR_RESOURCE_DATA_NOT_FOUND, {1, 1, 1, 1}},

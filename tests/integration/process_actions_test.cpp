@@ -10,8 +10,8 @@ TEST(StartProcessAction, WaitsByDefaultAndPassesTheCommandLine)
 {
     ScratchDir dir(L"startact");
     std::wstring out = dir / L"out.txt";
-    ActionUnderTest under("<StartProcess Src='" + xmlPath(fixture(L"proc_args.exe")) + "' CmdLine='\"" + xmlPath(out) +
-                          "\" -install'/>");
+    ActionUnderTest under("<StartProcess Src='" + xmlPath(fixture(L"proc_args.exe")) + "' CmdLine='\"" +
+                          xmlPath(out) + "\" -install'/>");
     EXPECT_EQ(0u, under.execute());
     EXPECT_TRUE(exists(out + L".done"));
     EXPECT_NE(std::string::npos, readFile(out).find("show=0")) << readFile(out);
@@ -21,8 +21,9 @@ TEST(StartProcessAction, NoWaitShownReturnsWhileTheProgramRuns)
 {
     ScratchDir dir(L"startact");
     std::wstring out = dir / L"out.txt", release = dir / L"release";
-    ActionUnderTest under("<StartProcess Src='" + xmlPath(fixture(L"proc_args.exe")) + "' CmdLine='\"" + xmlPath(out) +
-                          "\" hold \"" + xmlPath(release) + "\"' Silent='false' Wait='false'/>");
+    ActionUnderTest under("<StartProcess Src='" + xmlPath(fixture(L"proc_args.exe")) + "' CmdLine='\"" +
+                          xmlPath(out) + "\" hold \"" + xmlPath(release) +
+                          "\"' Silent='false' Wait='false'/>");
     EXPECT_EQ(0u, under.execute());
     EXPECT_FALSE(exists(out + L".done"));
     ASSERT_TRUE(waitForFile(out, "show="));
@@ -46,8 +47,9 @@ TEST(KillProcessAction, EndsByNameOrById)
         std::wstring exe = dir / L"orvact.exe";
         UniqueHandle process = startWindowProbe(exe, dir / L"marker.txt", L"nowindow");
         ASSERT_TRUE(process);
-        std::string element = byId ? "<KillProcess Pid='" + std::to_string(GetProcessId(process.get())) + "'/>"
-                                   : "<KillProcess Name='" + xmlPath(exe) + "'/>";
+        std::string element = byId
+                                  ? "<KillProcess Pid='" + std::to_string(GetProcessId(process.get())) + "'/>"
+                                  : "<KillProcess Name='" + xmlPath(exe) + "'/>";
         ActionUnderTest under(element);
         EXPECT_EQ(0u, under.execute());
         EXPECT_TRUE(hasEnded(process, 2000));

@@ -27,13 +27,18 @@ struct KillCase {
 };
 
 const KillCase kKillCases[] = {
-    {"full path ends only that copy", [](const ScratchDir& d) { return d / L"one\\orvkill.exe"; }, true, false},
+    {"full path ends only that copy", [](const ScratchDir& d) { return d / L"one\\orvkill.exe"; }, true,
+     false},
     {"full path in other case", [](const ScratchDir& d) { return d / L"ONE\\OrvKill.EXE"; }, true, false},
-    {"bare file name ends every copy", [](const ScratchDir&) { return std::wstring(L"orvkill.exe"); }, true, true},
+    {"bare file name ends every copy", [](const ScratchDir&) { return std::wstring(L"orvkill.exe"); }, true,
+     true},
     {"bare name ignores case", [](const ScratchDir&) { return std::wstring(L"ORVKILL.exe"); }, true, true},
-    {"a library is no main module", [](const ScratchDir& d) { return d / L"one\\orvkill.dll"; }, false, false},
-    {"a program that is not running", [](const ScratchDir& d) { return d / L"three\\orvkill.exe"; }, false, false},
-    {"a full path never matches by name", [](const ScratchDir& d) { return d / L"three\\ORVKILL.exe"; }, false, false},
+    {"a library is no main module", [](const ScratchDir& d) { return d / L"one\\orvkill.dll"; }, false,
+     false},
+    {"a program that is not running", [](const ScratchDir& d) { return d / L"three\\orvkill.exe"; }, false,
+     false},
+    {"a full path never matches by name", [](const ScratchDir& d) { return d / L"three\\ORVKILL.exe"; },
+     false, false},
 };
 
 } // namespace
@@ -47,8 +52,10 @@ TEST(KillProcessByPath, MatchesFullPathOrBareNameOnly)
         CreateDirectoryW((dir / L"two").c_str(), nullptr);
         CopyFileW(fixture(L"fv_6256.dll").c_str(), (dir / L"one\\orvkill.dll").c_str(), FALSE);
         Running running;
-        running.processes.push_back(startWindowProbe(dir / L"one\\orvkill.exe", dir / L"one.txt", L"nowindow"));
-        running.processes.push_back(startWindowProbe(dir / L"two\\orvkill.exe", dir / L"two.txt", L"nowindow"));
+        running.processes.push_back(
+            startWindowProbe(dir / L"one\\orvkill.exe", dir / L"one.txt", L"nowindow"));
+        running.processes.push_back(
+            startWindowProbe(dir / L"two\\orvkill.exe", dir / L"two.txt", L"nowindow"));
         HMODULE library = LoadLibraryW((dir / L"one\\orvkill.dll").c_str());
         ASSERT_NE(nullptr, library);
 
@@ -74,7 +81,8 @@ TEST(KillProcess, WindowGetsCloseRequestBeforeTermination)
         bool byId;
     } cases[] = {{L"close", false}, {L"ignore", false}, {L"close", true}, {L"ignore", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.byId ? "by id, " : "by path, ") << (c.mode[0] == L'c' ? "close" : "ignore"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.byId ? "by id, " : "by path, ") << (c.mode[0] == L'c' ? "close" : "ignore"));
         ScratchDir dir(L"close");
         Running running;
         running.processes.push_back(startWindowProbe(dir / L"orvwin.exe", dir / L"marker.txt", c.mode));
@@ -108,7 +116,8 @@ TEST(RunProgram, WaitsHiddenAndPassesParameters)
     ScratchDir dir(L"run");
     std::wstring out = dir / L"out.txt";
     EXPECT_TRUE(EnableDebugPrivilege());
-    ASSERT_EQ(0u, RunProgram(fixture(L"proc_args.exe").c_str(), (L"\"" + out + L"\" -install").c_str(), true, INFINITE));
+    ASSERT_EQ(0u, RunProgram(fixture(L"proc_args.exe").c_str(), (L"\"" + out + L"\" -install").c_str(), true,
+                             INFINITE));
     EXPECT_TRUE(exists(out + L".done")) << "waiting returns only after the program ended";
     std::string text = readFile(out);
     EXPECT_NE(std::string::npos, text.find("-install")) << text;
@@ -120,8 +129,8 @@ TEST(RunProgram, ReturnsAtOnceWithoutWaitShown)
     ScratchDir dir(L"run");
     std::wstring out = dir / L"out.txt";
     std::wstring release = dir / L"release";
-    ASSERT_EQ(0u, RunProgram(fixture(L"proc_args.exe").c_str(), (L"\"" + out + L"\" hold \"" + release + L"\"").c_str(),
-                             false, 0));
+    ASSERT_EQ(0u, RunProgram(fixture(L"proc_args.exe").c_str(),
+                             (L"\"" + out + L"\" hold \"" + release + L"\"").c_str(), false, 0));
     // The program holds until the release file exists, so a wait would never have returned.
     EXPECT_FALSE(exists(out + L".done"));
     ASSERT_TRUE(waitForFile(out, "show="));
@@ -133,5 +142,6 @@ TEST(RunProgram, ReturnsAtOnceWithoutWaitShown)
 TEST(RunProgram, MissingProgramReportsTheStartError)
 {
     ScratchDir dir(L"run");
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND), RunProgram((dir / L"absent.exe").c_str(), L"", true, INFINITE));
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND),
+              RunProgram((dir / L"absent.exe").c_str(), L"", true, INFINITE));
 }
