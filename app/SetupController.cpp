@@ -10,6 +10,7 @@
 
 #include <shlwapi.h>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -36,6 +37,27 @@ ControllerHolder g_holder;
 struct FreeDeleter {
     void operator()(unsigned char* p) const { free(p); }
 };
+
+constexpr int WorkspaceAttempts = 64;
+
+// A new workspace directory of this process alone. Two setups started within
+// the same second draw the same first number; the directory is claimed with
+// CreateDirectoryW, so the later one moves on to the next number instead of
+// sharing (and at its clean-up deleting) the other's workspace.
+bool createWorkspace(wchar_t* out, int capacity)
+{
+    wchar_t temp[MAX_PATH] = {};
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return false;
+    srand(static_cast<unsigned>(time(nullptr)));
+    for (int attempt = 0; attempt < WorkspaceAttempts; ++attempt) {
+        if (!formatWorkspacePath(temp, static_cast<unsigned>(rand()), out, capacity)) return false;
+        if (CreateDirectoryW(out, nullptr)) return true;
+        if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+        return CreateDirectoryPath(out) == rc::Ok;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -92,8 +114,7 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
 
     if (context_.workspace.empty() || !PathFileExistsW(context_.workspace.wide())) {
         wchar_t workspace[MAX_PATH] = {};
-        if (!newWorkspacePath(workspace, MAX_PATH)) return false;
-        if (CreateDirectoryPath(workspace) != rc::Ok) return false;
+        if (!createWorkspace(workspace, MAX_PATH)) return false;
         context_.workspace = workspace;
     }
 
