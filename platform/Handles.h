@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <cstdio>
 #include <utility>
 
@@ -174,3 +175,20 @@ struct HeapMemoryTraits {
 using UniqueMappedView = UniqueResource<MappedViewTraits>;
 using UniqueSid = UniqueResource<SidTraits>;
 using UniqueHeapMemory = UniqueResource<HeapMemoryTraits>;
+
+// Certificate stores are closed with the force flag, so contexts still held
+// elsewhere do not keep a store open.
+struct CertStoreTraits {
+    using Type = HCERTSTORE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertCloseStore(h, CERT_CLOSE_STORE_FORCE_FLAG); }
+};
+struct CertContextTraits {
+    using Type = PCCERT_CONTEXT;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertFreeCertificateContext(h); }
+};
+using UniqueCertStore = UniqueResource<CertStoreTraits>;
+using UniqueCertContext = UniqueResource<CertContextTraits>;
