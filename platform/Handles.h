@@ -153,6 +153,29 @@ public:
     Wow64RedirectionOff& operator=(const Wow64RedirectionOff&) = delete;
 };
 
+// Views of file mappings, SIDs from AllocateAndInitializeSid, process-heap blocks.
+struct MappedViewTraits {
+    using Type = void*;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { UnmapViewOfFile(p); }
+};
+struct SidTraits {
+    using Type = PSID;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { FreeSid(p); }
+};
+struct HeapMemoryTraits {
+    using Type = void*;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { HeapFree(GetProcessHeap(), 0, p); }
+};
+using UniqueMappedView = UniqueResource<MappedViewTraits>;
+using UniqueSid = UniqueResource<SidTraits>;
+using UniqueHeapMemory = UniqueResource<HeapMemoryTraits>;
+
 // Certificate stores are closed with the force flag, so contexts still held
 // elsewhere do not keep a store open.
 struct CertStoreTraits {
