@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/RefCounted.h"
+#include "platform/SystemFacts.h"
 #include "platform/TextValue.h"
 #include <cstdint>
+#include <cwchar>
 
 class InstallContext;
 class ScriptElement;
@@ -23,6 +25,20 @@ protected:
     // The common first steps of describe: the template of `kindName` in the run
     // language into `text` (0xE0609001 when the kind has no template).
     uint32_t describeTemplate(ScriptElement* descriptions, const char* kindName, TextValue& text);
+    // Step 4 of describe: every exact, case-sensitive occurrence of
+    // `placeholder` (for example L"$[src]") becomes `value`.
+    static void fillPlaceholder(TextValue& text, const wchar_t* placeholder, const TextValue& value);
+    // The common rule of the attribute `os`: "os64" (exactly) on a system
+    // that is not 64-bit makes execute succeed at once without doing anything.
+    static bool skippedByOs(const TextValue& os) { return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem(); }
+
+    // Attribute readers for parse. A required attribute that is absent gives
+    // 0xE0607003, one that is present but empty 0xE0600007.
+    uint32_t readRequired(const char* name, TextValue& out) const;
+    // Optional, but not empty when written; `present` tells whether it was.
+    uint32_t readOptionalNotEmpty(const char* name, TextValue& out, bool* present) const;
+    // Optional: absent leaves `out` empty.
+    void readOptional(const char* name, TextValue& out) const;
 
     ScriptElement* element_; // borrowed from the list's tree
     bool parsed_ = false;
