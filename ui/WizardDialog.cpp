@@ -349,8 +349,13 @@ unsigned WizardDialog::workerProcedure(void* parameter)
 int WizardDialog::exitStatus()
 {
     waitForWorker();
-    if (exitStatus_ == ExitStatus::Success && restartProbe_.changed()) return ExitStatus::RestartRequired;
-    return exitStatus_;
+    if (exitStatus_ != ExitStatus::Success) return exitStatus_;
+    wchar_t program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    TextValue workspace;
+    controller()->workspaceDirectory(workspace);
+    return restartProbe_.added(program, workspace.empty() ? nullptr : workspace.wide()) ? ExitStatus::RestartRequired
+                                                                                        : ExitStatus::Success;
 }
 
 int WizardDialog::progressPosition(uint32_t completed, uint32_t total)

@@ -21,10 +21,9 @@ inline std::wstring binDirectory()
     return s.substr(0, s.find_last_of(L'\\') + 1);
 }
 
-// Starts a program of the build's bin directory with the given show command.
-inline Started start(const std::wstring& program, const std::wstring& arguments, WORD show = SW_SHOWNORMAL)
+// Starts a program with the given show command.
+inline Started startPath(const std::wstring& path, const std::wstring& arguments, WORD show = SW_SHOWNORMAL)
 {
-    const std::wstring path = binDirectory() + program;
     std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -38,6 +37,12 @@ inline Started start(const std::wstring& program, const std::wstring& arguments,
         s.pid = pi.dwProcessId;
     }
     return s;
+}
+
+// Starts a program of the build's bin directory.
+inline Started start(const std::wstring& program, const std::wstring& arguments, WORD show = SW_SHOWNORMAL)
+{
+    return startPath(binDirectory() + program, arguments, show);
 }
 
 inline bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 15000)
@@ -112,6 +117,46 @@ inline DWORD exitCode(const Started& s, DWORD timeoutMs = 20000)
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(s.process.get(), &code);
     return code;
+}
+
+struct WindowSearch {
+    DWORD pid;
+    int count;
+};
+
+inline BOOL CALLBACK countSeenWindow(HWND w, LPARAM p)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(p);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    RECT r{};
+    GetWindowRect(w, &r);
+    if (owner == s->pid && IsWindowVisible(w) && r.right > r.left && r.bottom > r.top) ++s->count;
+    return TRUE;
+}
+
+// Top-level windows of a process that can be seen: visible and not empty.
+inline int seenWindows(DWORD pid)
+{
+    WindowSearch search{pid, 0};
+    EnumWindows(countSeenWindow, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+// The window with the keyboard focus in the thread that owns `dialog`.
+inline HWND focusOf(HWND dialog)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+// A key pressed while `target` has the focus, as the modal loop sees it.
+inline void pressKey(HWND target, WPARAM key)
+{
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
 
 // Ends a process that a failed test left running.
