@@ -28,7 +28,7 @@ std::vector<std::wstring> RestartProbe::pendingSources()
         strings.push_back(data.substr(at, end - at));
         at = end + 1;
     }
-    for (size_t i = 0; i + 1 < strings.size() || i < strings.size(); i += 2) {
+    for (size_t i = 0; i < strings.size(); i += 2) {
         std::wstring source = strings[i];
         if (source.empty()) continue;
         if (source.compare(0, 4, L"\\??\\") == 0) source.erase(0, 4);
