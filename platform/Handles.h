@@ -71,6 +71,30 @@ struct LocalMemoryTraits {
     static void close(Type h) { LocalFree(h); }
 };
 
+struct GdiObjectTraits {
+    using Type = HGDIOBJ;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { DeleteObject(h); }
+};
+struct MemoryDCTraits {
+    using Type = HDC;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { DeleteDC(h); }
+};
+struct IconTraits {
+    using Type = HICON;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { DestroyIcon(h); }
+};
+struct WindowTraits {
+    using Type = HWND;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { DestroyWindow(h); }
+};
 // C run-time stream (fopen/_wfopen); closed without looking at the result.
 // Where a failed final flush matters, call closeChecked instead.
 struct StdFileTraits {
@@ -94,6 +118,60 @@ inline bool closeChecked(UniqueStdFile& file)
     FILE* f = file.release();
     return f != nullptr && fclose(f) == 0;
 }
+using UniqueGdiObject = UniqueResource<GdiObjectTraits>; // bitmaps, brushes, fonts, regions
+using UniqueMemoryDC = UniqueResource<MemoryDCTraits>;   // CreateCompatibleDC / CreateDC results
+using UniqueIcon = UniqueResource<IconTraits>;           // icons not loaded with LR_SHARED
+using UniqueWindow = UniqueResource<WindowTraits>;       // windows this thread created
+
+// A window's DC from GetDC, given back with ReleaseDC.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC()
+    {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// BeginPaint ... EndPaint.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { EndPaint(window_, &paint_); }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// An object selected into a DC; the previous one is selected back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject()
+    {
+        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+    }
+    bool ok() const { return previous_ != nullptr && previous_ != HGDI_ERROR; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 // Owning pointer to a COM interface.
 template <class T>

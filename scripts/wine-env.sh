@@ -39,6 +39,8 @@ wine_env_unlink_user_dirs() {
 }
 
 # A virtual desktop: windows are destroyed at once and dialogs get title bars.
+# The dialogs' fonts map to the CJK font (fonts-wqy-microhei) so Chinese texts
+# render instead of boxes.
 wine_env_desktop() {
     local reg=$WINEPREFIX/drive_c/desktop.reg
     cat > "$reg" <<'REG'
@@ -49,6 +51,11 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1024x768"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Tahoma"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"MS Shell Dlg"="WenQuanYi Micro Hei"
 REG
     wine regedit /S 'C:\desktop.reg' >/dev/null 2>&1 || true
     wineserver -w

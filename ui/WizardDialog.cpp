@@ -1,0 +1,395 @@
+#include "ui/WizardDialog.h"
+#include "app/ParamBag.h"
+#include "app/SetupController.h"
+#include "platform/ResultCodes.h"
+#include "platform/TextFunctions.h"
+#include "ui/PicturePainter.h"
+#include "ui/WorkerThread.h"
+#include "ui/resources/resource.h"
+#include <cstring>
+
+volatile int32_t WizardState = wizard::Welcome;
+volatile int32_t WizardCancelRequested = 0;
+
+namespace {
+
+constexpr int PackageResourceId = 170;
+constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
+constexpr const wchar_t* LogoPath = L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
+
+SetupController* controller()
+{
+    return SetupController::instance();
+}
+
+// A text of the script's string table, fetched into a fresh text so a
+// missing key gives an empty text.
+bool lookup(const char* key, TextValue& out)
+{
+    out.clear();
+    return controller()->lookupString(key, out);
+}
+
+void setItemText(HWND dialog, int id, const TextValue& text)
+{
+    SetDlgItemTextW(dialog, id, text.wide());
+}
+
+void showItem(HWND dialog, int id, bool show)
+{
+    ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
+}
+
+void enableItem(HWND dialog, int id, bool enable)
+{
+    EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+}
+
+} // namespace
+
+const MessageMapEntry<WizardDialog> WizardDialog::messageMap_[8] = {
+    {WM_PAINT, 0, 0, &WizardDialog::onPaint},
+    {WM_QUERYDRAGICON, 0, 0, &WizardDialog::onQueryDragIcon},
+    {WM_COMMAND, BN_CLICKED, IDC_BTN_CANCEL, &WizardDialog::onCancelButton},
+    {WM_COMMAND, BN_CLICKED, IDC_BTN_INSTALL, &WizardDialog::onStart},
+    {WM_COMMAND, BN_CLICKED, IDC_BTN_FINISH, &WizardDialog::onFinish},
+    {WM_COMMAND, BN_CLICKED, IDC_BTN_UNINSTALL, &WizardDialog::onStart},
+    {WM_DESTROY, 0, 0, &WizardDialog::onDestroy},
+    {WM_CLOSE, 0, 0, &WizardDialog::onClose},
+};
+
+WizardDialog::WizardDialog()
+    : ModalDialog(IDD_WIZARD), icon_(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)))
+{
+}
+
+WizardDialog::~WizardDialog()
+{
+    waitForWorker();
+}
+
+void WizardDialog::DoDataExchange(DataExchange& dx)
+{
+    ModalDialog::DoDataExchange(dx);
+    ddxControl(dx, IDC_PROGRESS, progress_);
+}
+
+bool WizardDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    return dispatchMessageMap(this, messageMap_, message, wParam, lParam, result);
+}
+
+bool WizardDialog::installMode() const
+{
+    return controller()->mode() == Install;
+}
+
+int WizardDialog::startButton() const
+{
+    return installMode() ? IDC_BTN_INSTALL : IDC_BTN_UNINSTALL;
+}
+
+void WizardDialog::closeWithStatus(int status)
+{
+    exitStatus_ = status;
+    OnCancel();
+}
+
+BOOL WizardDialog::OnInitDialog()
+{
+    ModalDialog::OnInitDialog();
+    WizardCancelRequested = 0;
+    WizardState = wizard::Welcome;
+    SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    restartProbe_.snapshot();
+
+    SetupController* c = controller();
+    if (!c->preparePackage(PackageResourceId, ScriptPath)) {
+        closeWithStatus(ExitStatus::Failed);
+        return FALSE;
+    }
+
+    if (!c->claimSingleInstance("")) {
+        TextValue caption;
+        TextValue text;
+        const bool haveCaption = lookup("IDS_MAIN_UI_INSTALL_TITLE", caption);
+        const bool haveText = lookup("IDS_INSTANCE_EXISTED", text);
+        if (haveCaption && haveText) MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONERROR);
+        closeWithStatus(ExitStatus::AlreadyRunning);
+        return FALSE;
+    }
+
+    const bool install = installMode();
+    if (install && c->silent()) {
+        MoveWindow(hwnd(), 0, 0, 0, 0, FALSE);
+        const LONG_PTR exStyle = GetWindowLongPtrW(hwnd(), GWL_EXSTYLE);
+        SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+        startWorker();
+        return TRUE;
+    }
+
+    if (install) {
+        VersionRelation relation = VersionRelation::NotInstalled;
+        c->compareInstalledVersion(&relation);
+        const char* question = relation == VersionRelation::Same            ? "IDS_INSTAL_EQUAL_WARNING"
+                               : relation == VersionRelation::InstalledNewer ? "IDS_INSTAL_HIGHER_WARNING"
+                                                                             : nullptr;
+        if (question) {
+            TextValue caption;
+            TextValue text;
+            const bool haveCaption = lookup("IDS_MAIN_UI_INSTALL_TITLE", caption);
+            const bool haveText = lookup(question, text);
+            if (!haveCaption || !haveText) {
+                closeWithStatus(ExitStatus::Failed);
+                return FALSE;
+            }
+            if (MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONINFORMATION | MB_YESNO) ==
+                IDNO) {
+                closeWithStatus(ExitStatus::Cancelled);
+                return FALSE;
+            }
+        }
+    }
+
+    TextValue text;
+    lookup(install ? "IDS_MAIN_UI_INSTALL_TITLE" : "IDS_MAIN_UI_UNINSTALL_TITLE", text);
+    SetWindowTextW(hwnd(), text.wide());
+    lookup(install ? "IDS_WELCOME_INSTALL" : "IDS_WELCOME_UNINSTALL", text);
+    setItemText(hwnd(), IDC_MESSAGE, text);
+    lookup("IDS_BTN_INSTALL", text);
+    setItemText(hwnd(), IDC_BTN_INSTALL, text);
+    lookup("IDS_BTN_CANCEL", text);
+    setItemText(hwnd(), IDC_BTN_CANCEL, text);
+    lookup("IDS_BTN_UNINSTALL", text);
+    setItemText(hwnd(), IDC_BTN_UNINSTALL, text);
+    const bool haveFinish = lookup("IDS_BTN_FININSH", text);
+    setItemText(hwnd(), IDC_BTN_FINISH, text);
+
+    showItem(hwnd(), IDC_BTN_INSTALL, install);
+    showItem(hwnd(), IDC_BTN_UNINSTALL, !install);
+    showItem(hwnd(), IDC_BTN_CANCEL, true);
+    showItem(hwnd(), IDC_BTN_FINISH, false);
+    progress_.setRange(0, 100);
+
+    if (!haveFinish) {
+        closeWithStatus(ExitStatus::Failed);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WizardDialog::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        // Enter clicks the focused control. Only an enabled, visible control
+        // of this dialog: a click sent to a disabled Start button would start
+        // a second run. With the focus elsewhere Enter does nothing.
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd(), focus) && IsWindowEnabled(focus) && IsWindowVisible(focus))
+            SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(focus));
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+    return ModalDialog::PreTranslateMessage(msg);
+}
+
+bool WizardDialog::onPaint(WPARAM wParam, LPARAM lParam, LRESULT&)
+{
+    if (IsIconic(hwnd())) {
+        PaintScope paint(hwnd());
+        SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.get()), 0);
+        RECT client{};
+        GetClientRect(hwnd(), &client);
+        const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(paint.get(), x, y, icon_);
+        return true;
+    }
+    Default(WM_PAINT, wParam, lParam);
+
+    RECT area{};
+    GetWindowRect(GetDlgItem(hwnd(), IDC_LOGO_AREA), &area);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&area), 2);
+    TextValue workspace;
+    controller()->workspaceDirectory(workspace);
+    // The workspace ends with a backslash and the logo's path starts with
+    // one; the file functions accept the doubled separator.
+    wchar_t path[2 * MAX_PATH];
+    copyWideText(path, 2 * MAX_PATH, workspace.wide());
+    appendWideText(path, 2 * MAX_PATH, LogoPath);
+    WindowDC dc(hwnd());
+    if (dc) PicturePainter().draw(dc.get(), area, path, PictureFitToWidth);
+    return true;
+}
+
+bool WizardDialog::onQueryDragIcon(WPARAM, LPARAM, LRESULT& result)
+{
+    result = reinterpret_cast<LRESULT>(icon_);
+    return true;
+}
+
+bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
+{
+    controller()->requestStop();
+    WizardCancelRequested = 1;
+    if (WizardState == wizard::Welcome) closeWithStatus(ExitStatus::Cancelled);
+    return true;
+}
+
+bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
+{
+    if (worker_) return true; // one run per dialog
+    WizardState = wizard::Running;
+    enableItem(hwnd(), startButton(), false);
+    TextValue text;
+    lookup(installMode() ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", text);
+    enableItem(hwnd(), IDC_BTN_CANCEL, false);
+    enableItem(hwnd(), IDC_BTN_FINISH, false);
+    setItemText(hwnd(), IDC_MESSAGE, text);
+    startWorker();
+    return true;
+}
+
+bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
+{
+    WizardState = wizard::Running;
+    controller()->runFinishList();
+    controller()->cleanUp();
+    WizardState = wizard::Finished;
+    OnCancel();
+    return true;
+}
+
+bool WizardDialog::onDestroy(WPARAM, LPARAM, LRESULT&)
+{
+    return false;
+}
+
+bool WizardDialog::onClose(WPARAM, LPARAM, LRESULT&)
+{
+    // Ignored while a list runs, the silent install's included: its window
+    // cannot be seen, and ending mid-run would leave half an installation.
+    if (WizardState == wizard::Running || workerRunning()) return true;
+    if (WizardState == wizard::Welcome) exitStatus_ = ExitStatus::Cancelled;
+    return false; // the default handling ends the dialog with IDCANCEL
+}
+
+bool WizardDialog::workerRunning() const
+{
+    return worker_ && WaitForSingleObject(worker_.get(), 0) == WAIT_TIMEOUT;
+}
+
+void WizardDialog::startWorker()
+{
+    worker_ = beginWorkerThread(&WizardDialog::workerProcedure, this, THREAD_PRIORITY_NORMAL, 0, 0);
+    if (!worker_) {
+        WizardState = wizard::Finished;
+        showResultPage(false);
+        exitStatus_ = ExitStatus::Failed;
+    }
+}
+
+void WizardDialog::waitForWorker()
+{
+    // The worker may be sending a message to this thread while it ends:
+    // keep taking sent messages while waiting.
+    while (worker_) {
+        HANDLE handle = worker_.get();
+        const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) break;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    worker_.reset();
+}
+
+void WizardDialog::showResultPage(bool success)
+{
+    const bool install = installMode();
+    showItem(hwnd(), startButton(), false);
+    showItem(hwnd(), IDC_BTN_CANCEL, false);
+    showItem(hwnd(), IDC_BTN_FINISH, true);
+    enableItem(hwnd(), IDC_BTN_FINISH, true);
+    const char* key = success ? (install ? "IDS_INSTALL_OK" : "IDS_UNINSTALL_OK")
+                              : (install ? "IDS_INSTALL_FAILED" : "IDS_UNINSTALL_FAILED");
+    TextValue text;
+    lookup(key, text);
+    setItemText(hwnd(), IDC_MESSAGE, text);
+}
+
+unsigned WizardDialog::workerProcedure(void* parameter)
+{
+    WizardDialog* dialog = static_cast<WizardDialog*>(parameter);
+    SetupController* c = controller();
+    ParamBag bag(2048);
+    bag.set(wizard::DialogKey, &dialog, sizeof(dialog));
+
+    const bool success = c->runActionList(&WizardDialog::progressSink, &bag);
+    unsigned code;
+    if (WizardCancelRequested) {
+        dialog->exitStatus_ = ExitStatus::Cancelled;
+        PostMessageW(dialog->hwnd(), WM_QUIT, 0, 0);
+        code = static_cast<unsigned>(-1);
+    } else {
+        dialog->exitStatus_ = success ? ExitStatus::Success : ExitStatus::Failed;
+        dialog->showResultPage(success);
+        if (c->silent()) {
+            c->runFinishList();
+            c->cleanUp();
+            PostMessageW(dialog->hwnd(), WM_QUIT, 0, 0);
+        }
+        code = success ? 1 : 0;
+    }
+    WizardState = wizard::Finished;
+    return code;
+}
+
+int WizardDialog::exitStatus()
+{
+    waitForWorker();
+    if (exitStatus_ != ExitStatus::Success) return exitStatus_;
+    wchar_t program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    TextValue workspace;
+    controller()->workspaceDirectory(workspace);
+    return restartProbe_.added(program, workspace.empty() ? nullptr : workspace.wide()) ? ExitStatus::RestartRequired
+                                                                                        : ExitStatus::Success;
+}
+
+int WizardDialog::progressPosition(uint32_t completed, uint32_t total)
+{
+    // An empty list would divide by zero: nothing done yet.
+    if (total == 0) return 0;
+    if (static_cast<uint64_t>(completed) + 1 == total) return 100;
+    const uint64_t position = static_cast<uint64_t>(completed) * 100 / total;
+    return position > 100 ? 100 : static_cast<int>(position);
+}
+
+int WizardDialog::failureAnswer(const char* elementName, int32_t result)
+{
+    static const char* const forgiven[] = {"AddTrustedSite", "DelTrustedSite", "KillProcess", "SetAppTaskScheduler"};
+    if (!elementName) return 1;
+    if (strcmp(elementName, "DelRegister") == 0) return result == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    for (const char* name : forgiven)
+        if (strcmp(elementName, name) == 0) return 0;
+    return 1;
+}
+
+int WizardDialog::progressSink(ActionProgress* progress, ParamBag* userData)
+{
+    if (WizardCancelRequested) return 1;
+    if (!progress) return 1;
+    WizardDialog* dialog = nullptr;
+    uint32_t length = sizeof(dialog);
+    const uint32_t found = userData ? userData->get(wizard::DialogKey, &dialog, &length) : rc::NotFound;
+    if (found == rc::NotFound || found == rc::BufferTooSmall || !dialog) {
+        MessageBoxW(nullptr, L"Ptr is NULL", progress->name.wide(), MB_ICONERROR);
+        return 0;
+    }
+    ShowWindow(dialog->progress_.hwnd(), SW_SHOW);
+    dialog->progress_.setPos(progressPosition(progress->completed, progress->total));
+    if (progress->result == 0) return 0;
+    return failureAnswer(progress->name.ansi(), progress->result);
+}
