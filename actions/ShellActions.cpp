@@ -1,7 +1,223 @@
-// Placeholder until this group of kinds lands: every creator reports "no kind".
+// The shell integration kinds: CreateShortcut, AddTrustedSite,
+// DelTrustedSite and SetAppTaskScheduler.
 #include "actions/ActionCreators.h"
 
-ScriptAction* createCreateShortcutAction(ScriptElement*) { return nullptr; }
-ScriptAction* createAddTrustedSiteAction(ScriptElement*) { return nullptr; }
-ScriptAction* createDelTrustedSiteAction(ScriptElement*) { return nullptr; }
-ScriptAction* createSetAppTaskSchedulerAction(ScriptElement*) { return nullptr; }
+#include "platform/Handles.h"
+#include "platform/ResultCodes.h"
+#include "script/ScriptElement.h"
+#include "services/ShellServices.h"
+
+#include <shlobj.h>
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+// A required attribute: absent gives the code of `attribute`, empty 0xE0600007.
+uint32_t readRequired(const ScriptElement* element, const char* name, TextValue& out)
+{
+    out.clear();
+    const uint32_t result = element->attribute(name, out);
+    if (result != rc::Ok) return result;
+    return out.empty() ? rc::MissingArgument : rc::Ok;
+}
+
+// An optional attribute that, when written, must not be empty.
+uint32_t readOptionalNotEmpty(const ScriptElement* element, const char* name, TextValue& out, bool* present)
+{
+    out.clear();
+    const uint32_t result = element->attribute(name, out);
+    *present = result == rc::Ok;
+    if (result == rc::AttributeAbsent) return rc::Ok;
+    if (result != rc::Ok) return result;
+    return out.empty() ? rc::MissingArgument : rc::Ok;
+}
+
+void readOptional(const ScriptElement* element, const char* name, TextValue& out)
+{
+    out.clear();
+    element->attribute(name, out);
+}
+
+class CreateShortcutAction : public ScriptAction {
+public:
+    using ScriptAction::ScriptAction;
+
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return rc::Ok;
+        parsed_ = false;
+        if (!element_) return rc::MissingArgument;
+        uint32_t result = readRequired(element_, "RootPath", rootPath_);
+        if (result == rc::Ok) result = readRequired(element_, "Name", name_);
+        if (result == rc::Ok) result = readRequired(element_, "Src", src_);
+        if (result != rc::Ok) return result;
+        readOptional(element_, "SubDirName", subDirName_);
+        readOptional(element_, "Icon", icon_);
+        readOptional(element_, "CmdLine", cmdLine_);
+        index_ = element_->attributeInt("Index", 0);
+        parsed_ = true;
+        return rc::Ok;
+    }
+
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        uint32_t result = parse(0);
+        if (result == rc::Ok) result = describeTemplate(descriptions, "CreateShortcut", text);
+        if (result != rc::Ok) return result;
+        TextValue path(rootPath_);
+        path += L"\\";
+        path += subDirName_;
+        path += L"\\";
+        path += name_;
+        fillPlaceholder(text, L"$[path]", path);
+        return rc::Ok;
+    }
+
+    uint32_t execute(InstallContext*) override
+    {
+        const uint32_t result = parse(0);
+        if (result != rc::Ok) return result;
+        const uint32_t created = CreateShellLink(rootPath_.wide(), subDirName_.wide(), name_.wide(),
+                                                 src_.wide(), icon_.wide(), index_, cmdLine_.wide());
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        return created;
+    }
+
+private:
+    Wow64RedirectionOff redirection_; // native system paths while the action lives
+    TextValue rootPath_, name_, src_, subDirName_, icon_, cmdLine_;
+    int index_ = 0;
+};
+
+class TrustedSiteAction : public ScriptAction {
+public:
+    TrustedSiteAction(ScriptElement* element, const char* kindName, bool deleteMapping)
+        : ScriptAction(element), kindName_(kindName), deleteMapping_(deleteMapping)
+    {
+    }
+
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return rc::Ok;
+        parsed_ = false;
+        if (!element_) return rc::MissingArgument;
+        const uint32_t result = readRequired(element_, "Url", url_);
+        parsed_ = result == rc::Ok;
+        return result;
+    }
+
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        uint32_t result = parse(0);
+        if (result == rc::Ok) result = describeTemplate(descriptions, kindName_, text);
+        if (result != rc::Ok) return result;
+        fillPlaceholder(text, L"$[url]", url_);
+        return rc::Ok;
+    }
+
+    uint32_t execute(InstallContext*) override
+    {
+        const uint32_t result = parse(0);
+        if (result != rc::Ok) return result;
+        if (deleteMapping_) return MapTrustedSite(url_.wide(), true);
+        ComScope com;
+        const uint32_t mapped = MapTrustedSite(url_.wide(), false);
+        return mapped == 0x80070050 ? rc::Ok : mapped; // the site is mapped already
+    }
+
+private:
+    const char* kindName_;
+    bool deleteMapping_;
+    TextValue url_;
+};
+
+class SetAppTaskSchedulerAction : public ScriptAction {
+public:
+    using ScriptAction::ScriptAction;
+
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return rc::Ok;
+        parsed_ = false;
+        if (!element_) return rc::MissingArgument;
+        uint32_t result = readRequired(element_, "Name", name_);
+        if (result == rc::Ok) result = readRequired(element_, "Type", type_);
+        if (result != rc::Ok) return result;
+        const bool create = std::wcscmp(type_.wide(), L"Create") == 0;
+        bool present = false;
+        result = readOptionalNotEmpty(element_, "Param", param_, &present);
+        if (result == rc::Ok) result = readOptionalNotEmpty(element_, "AppPath", appPath_, &present);
+        if (result == rc::Ok && create && !present) result = rc::AttributeAbsent;
+        if (result != rc::Ok) return result;
+        readOptional(element_, "Description", description_);
+        TextValue interval;
+        result = readOptionalNotEmpty(element_, "Interval", interval, &present);
+        if (result == rc::Ok && create && !present) result = rc::AttributeAbsent;
+        if (result != rc::Ok) return result;
+        interval_ = std::atoi(interval.ansi());
+        parsed_ = true;
+        return rc::Ok;
+    }
+
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        uint32_t result = parse(0);
+        if (result == rc::Ok) result = describeTemplate(descriptions, "SetAppTaskScheduler", text);
+        if (result != rc::Ok) return result;
+        fillPlaceholder(text, L"$[name]", name_);
+        fillPlaceholder(text, L"$[type]", type_);
+        if (std::wcscmp(type_.wide(), L"Create") == 0) {
+            TextValue note(L"[$[AppPath] $[Param]]");
+            fillPlaceholder(note, L"$[AppPath]", appPath_);
+            fillPlaceholder(note, L"$[Param]", param_);
+            text += note;
+        }
+        return rc::Ok;
+    }
+
+    uint32_t execute(InstallContext*) override
+    {
+        const uint32_t result = parse(0);
+        if (result != rc::Ok) return result;
+        return ManageAppTask(name_.wide(), appPath_.wide(), param_.wide(), uint32_t(interval_), operation(),
+                             description_.wide());
+    }
+
+private:
+    // Exact names; anything else is carried out as Create.
+    TaskOperation operation() const
+    {
+        const wchar_t* type = type_.wide();
+        if (std::wcscmp(type, L"Delete") == 0) return TaskDelete;
+        if (std::wcscmp(type, L"Run") == 0) return TaskRun;
+        if (std::wcscmp(type, L"End") == 0) return TaskEnd;
+        return TaskCreate;
+    }
+
+    TextValue name_, type_, param_, appPath_, description_;
+    int interval_ = 0;
+};
+
+} // namespace
+
+ScriptAction* createCreateShortcutAction(ScriptElement* element)
+{
+    return new (std::nothrow) CreateShortcutAction(element);
+}
+
+ScriptAction* createAddTrustedSiteAction(ScriptElement* element)
+{
+    return new (std::nothrow) TrustedSiteAction(element, "AddTrustedSite", false);
+}
+
+ScriptAction* createDelTrustedSiteAction(ScriptElement* element)
+{
+    return new (std::nothrow) TrustedSiteAction(element, "DelTrustedSite", true);
+}
+
+ScriptAction* createSetAppTaskSchedulerAction(ScriptElement* element)
+{
+    return new (std::nothrow) SetAppTaskSchedulerAction(element);
+}

@@ -8,6 +8,10 @@ function(orv_add_gtest source)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
     target_link_libraries(${name} PRIVATE setupcore gtest gmock gtest_main)
+    # Tests lay out their package archives with the package builder's library.
+    if(TARGET packagewriter)
+        target_link_libraries(${name} PRIVATE packagewriter)
+    endif()
     add_test(NAME ${kind}.${name} COMMAND ${name} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     set_tests_properties(${kind}.${name} PROPERTIES LABELS ${kind} TIMEOUT 600)

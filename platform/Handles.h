@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
+#include <cstdio>
 #include <utility>
 
 // Small owners for Windows resources, so every path releases what it opened.
@@ -69,12 +71,29 @@ struct LocalMemoryTraits {
     static void close(Type h) { LocalFree(h); }
 };
 
+// C run-time stream (fopen/_wfopen); closed without looking at the result.
+// Where a failed final flush matters, call closeChecked instead.
+struct StdFileTraits {
+    using Type = FILE*;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type f) { return f != nullptr; }
+    static void close(Type f) { fclose(f); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, mutexes, tokens
 using UniqueFile = UniqueResource<FileHandleTraits>;      // CreateFile results
 using UniqueFind = UniqueResource<FindHandleTraits>;      // FindFirstFile results
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
+using UniqueStdFile = UniqueResource<StdFileTraits>;
+
+// Closes the stream and reports whether the last buffered bytes reached the file.
+inline bool closeChecked(UniqueStdFile& file)
+{
+    FILE* f = file.release();
+    return f != nullptr && fclose(f) == 0;
+}
 
 // Owning pointer to a COM interface.
 template <class T>
@@ -133,3 +152,20 @@ public:
     Wow64RedirectionOff(const Wow64RedirectionOff&) = delete;
     Wow64RedirectionOff& operator=(const Wow64RedirectionOff&) = delete;
 };
+
+// Certificate stores are closed with the force flag, so contexts still held
+// elsewhere do not keep a store open.
+struct CertStoreTraits {
+    using Type = HCERTSTORE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertCloseStore(h, CERT_CLOSE_STORE_FORCE_FLAG); }
+};
+struct CertContextTraits {
+    using Type = PCCERT_CONTEXT;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { CertFreeCertificateContext(h); }
+};
+using UniqueCertStore = UniqueResource<CertStoreTraits>;
+using UniqueCertContext = UniqueResource<CertContextTraits>;

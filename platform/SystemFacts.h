@@ -10,3 +10,6 @@ void setWow64FsRedirection(int disable);
 
 // Index of the system default language (0 zh-CN, 1 fallback/English, 2 zh-TW, ...).
 uint32_t systemLanguageIndex(uint32_t* index);
+
+// The same index for any language id (primary language in the low 10 bits).
+uint32_t languageIndexFromLangId(uint16_t langId);

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/RefCounted.h"
+#include "platform/SystemFacts.h"
 #include "platform/TextValue.h"
 #include <cstdint>
+#include <cwchar>
 
 class InstallContext;
 class ScriptElement;
@@ -23,6 +25,12 @@ protected:
     // The common first steps of describe: the template of `kindName` in the run
     // language into `text` (0xE0609001 when the kind has no template).
     uint32_t describeTemplate(ScriptElement* descriptions, const char* kindName, TextValue& text);
+    // Step 4 of describe: every exact, case-sensitive occurrence of
+    // `placeholder` (for example L"$[src]") becomes `value`.
+    static void fillPlaceholder(TextValue& text, const wchar_t* placeholder, const TextValue& value);
+    // The common rule of the attribute `os`: "os64" (exactly) on a system
+    // that is not 64-bit makes execute succeed at once without doing anything.
+    static bool skippedByOs(const TextValue& os) { return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem(); }
 
     ScriptElement* element_; // borrowed from the list's tree
     bool parsed_ = false;

@@ -5,28 +5,36 @@
 
 class TiXmlDocument;
 class ScriptElement;
+class MacroSystem;
 
 // The setup script: the file as read, the raw and the expanded document, and
 // the two variable tables (raw and expanded values) with the strings of the
 // run language.
 class SetupScript : public RefCounted {
 public:
+    static constexpr uint32_t kMaxConfigChildren = 128;
+
     SetupScript();
     ~SetupScript() override;
 
     // Fourth virtual slot: the built-in macros with the package root (ANSI path).
+    // A boolean: 1 when all seventeen macros were stored, else 0.
     virtual uint32_t setBuiltinMacros(const char* sourceRoot);
+    // The same with the system facts taken from `system` (tests).
+    uint32_t setBuiltinMacrosFrom(const char* sourceRoot, MacroSystem& system);
 
     uint32_t load(const char* ansiPath);
     void reset();
     uint32_t expand();
     uint32_t getString(const char* key, TextValue& out) const;
     // New tree of the first "Config" child matching both (either may be null); caller deletes.
+    // None when "Config" has more than kMaxConfigChildren child elements.
     ScriptElement* findList(const char* elementName, const char* nameValue) const;
 
     int32_t encodingId() const { return encodingId_; }
     int32_t languageIndex() const { return languageIndex_; }
-    void setLanguageIndex(int32_t index) { languageIndex_ = index; } // tests
+    // Tests: load and reset take the index from the system again, so set it after load.
+    void setLanguageIndex(int32_t index) { languageIndex_ = index; }
     uint32_t codePage() const;
 
 private:

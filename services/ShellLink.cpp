@@ -1,0 +1,91 @@
+// Shortcut files through IShellLinkW and IPersistFile.
+#include "services/ShellServices.h"
+
+#include "platform/Handles.h"
+#include "platform/ResultCodes.h"
+#include "platform/TextFunctions.h"
+#include "services/FileSystem.h"
+
+#include <shlobj.h>
+#include <cstdlib>
+#include <cwchar>
+
+namespace {
+
+// Appends a backslash unless the text already ends with one.
+void appendSeparator(wchar_t* path, size_t capacity)
+{
+    const size_t length = std::wcslen(path);
+    if (length == 0 || path[length - 1] != L'\\') appendWideText(path, capacity, L"\\");
+}
+
+bool fits(const wchar_t* a, const wchar_t* b, const wchar_t* c, size_t capacity)
+{
+    return std::wcslen(a) + std::wcslen(b) + std::wcslen(c) + 2 < capacity;
+}
+
+bool hasLinkExtension(const wchar_t* path)
+{
+    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], file[_MAX_FNAME], extension[_MAX_EXT];
+    _wsplitpath(path, drive, dir, file, extension);
+    return compareWideTextNoCase(extension, L".lnk") == 0;
+}
+
+void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* workingDirectory,
+               const wchar_t* icon, int iconIndex, const wchar_t* arguments)
+{
+    ComScope com;
+    if (!com.usable()) return;
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.putVoid())))
+        return;
+    link->SetPath(target);
+    link->SetWorkingDirectory(workingDirectory);
+    link->SetShowCmd(SW_SHOW);
+    link->SetWorkingDirectory(workingDirectory);
+    link->SetIconLocation(icon && icon[0] ? icon : target, iconIndex);
+    if (arguments && arguments[0]) link->SetArguments(arguments);
+
+    ComPtr<IPersistFile> file;
+    if (SUCCEEDED(link.queryInterface(IID_IPersistFile, file))) {
+        wchar_t path[500];
+        copyWideText(path, 500, linkFile);
+        file->Save(path, TRUE);
+    }
+}
+
+} // namespace
+
+uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                         const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments)
+{
+    if (!rootPath || !name || !target) return rc::MissingArgument;
+    if (!subFolder) subFolder = L"";
+    // A cut path would put the shortcut somewhere else: refuse it instead.
+    if (!fits(rootPath, subFolder, name, MAX_PATH - 5)) return ERROR_FILENAME_EXCED_RANGE;
+
+    wchar_t folder[MAX_PATH];
+    copyWideText(folder, MAX_PATH, rootPath);
+    if (subFolder[0]) {
+        appendSeparator(folder, MAX_PATH);
+        appendWideText(folder, MAX_PATH, subFolder);
+    }
+    appendSeparator(folder, MAX_PATH);
+    // With the closing backslash the whole folder is created, also when a
+    // name on the way contains a dot.
+    const uint32_t created = CreateDirectoryPath(folder);
+    if (created != rc::Ok) return created;
+
+    wchar_t linkFile[MAX_PATH];
+    copyWideText(linkFile, MAX_PATH, folder);
+    appendWideText(linkFile, MAX_PATH, name);
+    if (!hasLinkExtension(linkFile)) appendWideText(linkFile, MAX_PATH, L".lnk");
+
+    wchar_t workingDirectory[MAX_PATH];
+    copyWideText(workingDirectory, MAX_PATH, target);
+    if (wchar_t* cut = std::wcsrchr(workingDirectory, L'\\')) *cut = L'\0';
+
+    writeLink(linkFile, target, workingDirectory, icon, iconIndex, arguments);
+    return rc::Ok;
+}
