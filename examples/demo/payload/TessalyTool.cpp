@@ -66,11 +66,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
     const wchar_t* title = L"Tessaly Tool";
     switch (mode) {
     case RunMode::Welcome:
-        title = L"Tessaly Setup";
+        title = L"Tessaly";
         g_message = L"Tessaly is installed and ready to use.";
         break;
     case RunMode::Farewell:
-        title = L"Tessaly Setup";
+        title = L"Tessaly";
         g_message = L"Tessaly has been removed from this computer.";
         break;
     default:
