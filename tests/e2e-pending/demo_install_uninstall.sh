@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The demo product, end to end, with the real engine: build its setup with the
+# setup builder, install silently (twice), check what is on the system,
+# uninstall through the installed Uninstall.exe /S, check that nothing remains;
+# then the same install driven through the wizard's buttons.
+# Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
+# and a persistent wineserver runs.
+set -uo pipefail
+build=$1
+source=$2
+export TESSALY_BIN=$build/bin
+. "$source/scripts/tessaly-state.sh"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_line() { grep -qE -- "$2" <<<"$1" || fail "missing: $2"; }
+
+work=$build/e2e-demo
+rm -rf "$work" && mkdir -p "$work"
+setup_exe=$work/TessalySetup.exe
+(cd "$build/bin" && wine setupbuilder.exe demo setup.exe "$(winepath -w "$setup_exe")") >"$work/builder.log" 2>&1 ||
+    { cat "$work/builder.log"; echo "FAIL: the setup builder refused the demo product"; exit 1; }
+
+dir='C:\\Program Files \(x86\)\\Halvoria\\Tessaly'
+check_installed() {
+    local state
+    state=$(tessaly_state)
+    expect_line "$state" "^file $dir\\\\TessalyTool.exe version 1\.2\.0\.0$"
+    expect_line "$state" "^file $dir\\\\TessalyAgent.exe version 1\.2\.0\.0$"
+    expect_line "$state" "^file $dir\\\\Res\\\\Logo_Long.bmp$"
+    expect_line "$state" "^file $dir\\\\Uninstall.exe"
+    expect_line "$state" '^file C:\\windows\\syswow64\\TessalyCore.dll version 1\.2\.0\.0$'
+    expect_line "$state" '^registration \(Default\)=.*\\TessalyCore.dll$'
+    expect_line "$state" '^record DisplayName=Tessaly$'
+    expect_line "$state" '^record Publisher=Halvoria$'
+    expect_line "$state" '^record DisplayVersion=1\.2\.0\.0$'
+    expect_line "$state" '^record Language=0x1$'
+    expect_line "$state" "^record UninstallString=\"$dir\\\\Uninstall.exe\"$"
+    expect_line "$state" "^record DisplayIcon=\"$dir\\\\Uninstall.exe\"$"
+    expect_line "$state" '^settings ServiceUrl=https://tessaly.halvoria.example/service$'
+    expect_line "$state" '^shortcut users/Public/Desktop/Tessaly Tool.lnk$'
+    expect_line "$state" '^shortcut ProgramData/Microsoft/Windows/Start Menu/Programs/Halvoria Tessaly/Tessaly Tool.lnk$'
+    expect_line "$state" '^task Tessaly Update Check$'
+    expect_line "$state" '^certificate CA 7ACE180928F4AD6DCEE7053A0FDD823CBAF0B2CB$'
+    expect_line "$state" "^process $dir\\\\TessalyAgent.exe$"
+    # Wine's zone manager answers E_NOTIMPL to SetZoneMapping, so no mapping
+    # exists; on Windows the ZoneMap\Domains key of halvoria.example holds
+    # "https"=2. The sink forgives AddTrustedSite, so the run went on: the
+    # task, certificate and agent checked above come after it in the list.
+    grep -q '^trusted-site' <<<"$state" && fail "a trusted site appeared although Wine cannot map one"
+    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup_exe" || fail "Uninstall.exe is not a copy of the setup"
+    [ -z "$(tessaly_temp_leftovers)" ] || fail "the setup left its workspace: $(tessaly_temp_leftovers)"
+}
+
+check_removed() {
+    local left
+    left=$(tessaly_state; tessaly_temp_leftovers)
+    [ -z "$left" ] || fail "left after the uninstall:"$'\n'"$left"
+}
+
+uninstall() {
+    wine "$(tessaly_dir)/Uninstall.exe" /S
+    # Silent or not, the copy shows its welcome page and waits for the click;
+    # the driver refuses (exit 3) a page that exists but nobody can see.
+    local rc=0
+    tessaly_driver click "Tessaly Uninstall" 1004 60000 || rc=$?
+    [ $rc -eq 0 ] || { fail "the uninstaller's welcome page was not there to click (driver $rc)"; return; }
+    tessaly_driver wait-window Tessaly 30000 || fail "the uninstall finishing list showed no farewell notice"
+    tessaly_driver wait-no-process Uninstallation_ 120000 || fail "the uninstaller copy did not end"
+    for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; done
+}
+
+echo "== silent install"
+rc=0; wine "$setup_exe" /S || rc=$?
+[ $rc -eq 0 ] || fail "silent install exit code $rc"
+tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list showed no welcome notice"
+check_installed
+
+echo "== the same setup again, silent: no question"
+rc=0; timeout 120 wine "$setup_exe" /S || rc=$?
+[ $rc -eq 0 ] || fail "second silent install exit code $rc"
+check_installed
+
+echo "== uninstall through Uninstall.exe /S"
+uninstall
+check_removed
+
+echo "== interactive install through the wizard"
+wine "$setup_exe" &
+setup_pid=$!
+tessaly_driver click "Tessaly Setup" 1002 60000 || fail "no Install button to click"
+tessaly_driver click "Tessaly Setup" 1005 120000 || fail "no Finish button after the run"
+wait $setup_pid || fail "interactive install exit code $?"
+check_installed
+uninstall
+check_removed
+
+[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
+exit $((failures > 0))
