@@ -9,15 +9,6 @@
 
 namespace {
 
-// A required attribute: absent gives the code of `attribute`, empty 0xE0600007.
-uint32_t readRequired(const ScriptElement* element, const char* name, TextValue& out)
-{
-    out.clear();
-    const uint32_t result = element->attribute(name, out);
-    if (result != rc::Ok) return result;
-    return out.empty() ? rc::MissingArgument : rc::Ok;
-}
-
 const wchar_t* noneWhenEmpty(const TextValue& text)
 {
     return text.empty() ? nullptr : text.wide();
@@ -32,7 +23,7 @@ public:
         if (parsed_ && force != 1) return rc::Ok;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        uint32_t result = readRequired(element_, "Src", src_);
+        uint32_t result = readRequired("Src", src_);
         if (result != rc::Ok) return result;
         storeName_.clear();
         result = element_->attribute("StoreName", storeName_);
@@ -76,9 +67,9 @@ public:
         if (parsed_ && force != 1) return rc::Ok;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        uint32_t result = readRequired(element_, "StoreName", storeName_);
-        if (result == rc::Ok) result = readRequired(element_, "CertType", certType_);
-        if (result == rc::Ok) result = readRequired(element_, "KeySpec", keySpec_);
+        uint32_t result = readRequired("StoreName", storeName_);
+        if (result == rc::Ok) result = readRequired("CertType", certType_);
+        if (result == rc::Ok) result = readRequired("KeySpec", keySpec_);
         if (result != rc::Ok) return result;
         cspName_.clear();
         element_->attribute("CspName", cspName_);

@@ -14,32 +14,6 @@
 
 namespace {
 
-// A required attribute: absent gives the code of `attribute`, empty 0xE0600007.
-uint32_t readRequired(const ScriptElement* element, const char* name, TextValue& out)
-{
-    out.clear();
-    const uint32_t result = element->attribute(name, out);
-    if (result != rc::Ok) return result;
-    return out.empty() ? rc::MissingArgument : rc::Ok;
-}
-
-// An optional attribute that, when written, must not be empty.
-uint32_t readOptionalNotEmpty(const ScriptElement* element, const char* name, TextValue& out, bool* present)
-{
-    out.clear();
-    const uint32_t result = element->attribute(name, out);
-    *present = result == rc::Ok;
-    if (result == rc::AttributeAbsent) return rc::Ok;
-    if (result != rc::Ok) return result;
-    return out.empty() ? rc::MissingArgument : rc::Ok;
-}
-
-void readOptional(const ScriptElement* element, const char* name, TextValue& out)
-{
-    out.clear();
-    element->attribute(name, out);
-}
-
 class CreateShortcutAction : public ScriptAction {
 public:
     using ScriptAction::ScriptAction;
@@ -49,13 +23,13 @@ public:
         if (parsed_ && force != 1) return rc::Ok;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        uint32_t result = readRequired(element_, "RootPath", rootPath_);
-        if (result == rc::Ok) result = readRequired(element_, "Name", name_);
-        if (result == rc::Ok) result = readRequired(element_, "Src", src_);
+        uint32_t result = readRequired("RootPath", rootPath_);
+        if (result == rc::Ok) result = readRequired("Name", name_);
+        if (result == rc::Ok) result = readRequired("Src", src_);
         if (result != rc::Ok) return result;
-        readOptional(element_, "SubDirName", subDirName_);
-        readOptional(element_, "Icon", icon_);
-        readOptional(element_, "CmdLine", cmdLine_);
+        readOptional("SubDirName", subDirName_);
+        readOptional("Icon", icon_);
+        readOptional("CmdLine", cmdLine_);
         index_ = element_->attributeInt("Index", 0);
         parsed_ = true;
         return rc::Ok;
@@ -103,7 +77,7 @@ public:
         if (parsed_ && force != 1) return rc::Ok;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        const uint32_t result = readRequired(element_, "Url", url_);
+        const uint32_t result = readRequired("Url", url_);
         parsed_ = result == rc::Ok;
         return result;
     }
@@ -142,18 +116,18 @@ public:
         if (parsed_ && force != 1) return rc::Ok;
         parsed_ = false;
         if (!element_) return rc::MissingArgument;
-        uint32_t result = readRequired(element_, "Name", name_);
-        if (result == rc::Ok) result = readRequired(element_, "Type", type_);
+        uint32_t result = readRequired("Name", name_);
+        if (result == rc::Ok) result = readRequired("Type", type_);
         if (result != rc::Ok) return result;
         const bool create = std::wcscmp(type_.wide(), L"Create") == 0;
         bool present = false;
-        result = readOptionalNotEmpty(element_, "Param", param_, &present);
-        if (result == rc::Ok) result = readOptionalNotEmpty(element_, "AppPath", appPath_, &present);
+        result = readOptionalNotEmpty("Param", param_, &present);
+        if (result == rc::Ok) result = readOptionalNotEmpty("AppPath", appPath_, &present);
         if (result == rc::Ok && create && !present) result = rc::AttributeAbsent;
         if (result != rc::Ok) return result;
-        readOptional(element_, "Description", description_);
+        readOptional("Description", description_);
         TextValue interval;
-        result = readOptionalNotEmpty(element_, "Interval", interval, &present);
+        result = readOptionalNotEmpty("Interval", interval, &present);
         if (result == rc::Ok && create && !present) result = rc::AttributeAbsent;
         if (result != rc::Ok) return result;
         interval_ = std::atoi(interval.ansi());

@@ -32,6 +32,14 @@ protected:
     // that is not 64-bit makes execute succeed at once without doing anything.
     static bool skippedByOs(const TextValue& os) { return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem(); }
 
+    // Attribute readers for parse. A required attribute that is absent gives
+    // 0xE0607003, one that is present but empty 0xE0600007.
+    uint32_t readRequired(const char* name, TextValue& out) const;
+    // Optional, but not empty when written; `present` tells whether it was.
+    uint32_t readOptionalNotEmpty(const char* name, TextValue& out, bool* present) const;
+    // Optional: absent leaves `out` empty.
+    void readOptional(const char* name, TextValue& out) const;
+
     ScriptElement* element_; // borrowed from the list's tree
     bool parsed_ = false;
 };
