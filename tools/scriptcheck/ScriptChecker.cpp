@@ -1,9 +1,11 @@
 #include "tools/scriptcheck/ScriptChecker.h"
 
+#include "actions/ActionCreators.h"
 #include "app/ProductVersion.h"
 #include "platform/Buffers.h"
 #include "platform/TextFunctions.h"
 #include "platform/TextValue.h"
+#include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
 #include "script/SetupScript.h"
 #include "tools/scriptcheck/ActionRules.h"
@@ -289,6 +291,20 @@ AttributeLookup expandedLookup(const ScriptElement* element)
     };
 }
 
+// The engine's own action for the element must accept its attributes too;
+// this catches any rule of a kind that the table above does not know.
+void checkEngineParse(const std::string& kind, ScriptElement* element, int line, CheckFindings& out)
+{
+    for (const BuiltinKind& builtin : kBuiltinKinds) {
+        if (kind != builtin.name) continue;
+        std::unique_ptr<ScriptAction> action(builtin.creator(element));
+        if (!action) return;
+        uint32_t code = action->parse(1);
+        if (code != 0) addError(out, line, kind + ": the action refuses its attributes (code " + hexCode(code) + ")");
+        return;
+    }
+}
+
 // Walks each list's raw elements (for their lines) beside the engine's own
 // expanded view of the same list (for the values the actions will see).
 void checkActions(const RawScript& raw, SetupScript* expanded, CheckFindings& out)
@@ -311,7 +327,10 @@ void checkActions(const RawScript& raw, SetupScript* expanded, CheckFindings& ou
                 continue;
             }
             if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, out);
+            size_t before = out.size();
             checkActionAttributes(kind, view ? expandedLookup(view) : rawLookup(element), line, out);
+            if (view && countErrors(CheckFindings(out.begin() + before, out.end())) == 0)
+                checkEngineParse(kind, view, line, out);
         }
     }
 }
