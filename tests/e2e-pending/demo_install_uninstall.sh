@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The demo product, end to end, with the real engine: build its setup with the
-# setup builder, install silently (twice), check what is on the system,
-# uninstall through the installed Uninstall.exe /S, check that nothing remains;
-# then the same install driven through the wizard's buttons.
+# The demo product, end to end, with the real engine: build its setups (the
+# demo and an older release of it) with the setup builder; install silently
+# the older release, the demo over it, the demo again and the older release
+# over the demo, checking after each what is on the system (files and their
+# versions, registration, uninstall record, shortcuts, task, certificate,
+# running programs); uninstall through the installed Uninstall.exe /S and check
+# that nothing remains; then the same install driven through the wizard.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
 set -uo pipefail
@@ -17,23 +20,30 @@ expect_line() { grep -qE -- "$2" <<<"$1" || fail "missing: $2"; }
 
 work=$build/e2e-demo
 rm -rf "$work" && mkdir -p "$work"
+build_setup() {
+    (cd "$build/bin" && wine setupbuilder.exe "$1" setup.exe "$(winepath -w "$2")") >"$work/builder.log" 2>&1 ||
+        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
+}
 setup_exe=$work/TessalySetup.exe
-(cd "$build/bin" && wine setupbuilder.exe demo setup.exe "$(winepath -w "$setup_exe")") >"$work/builder.log" 2>&1 ||
-    { cat "$work/builder.log"; echo "FAIL: the setup builder refused the demo product"; exit 1; }
+old_exe=$work/TessalySetup-1.1.exe
+build_setup demo "$setup_exe"
+build_setup demo-old "$old_exe"
 
 dir='C:\\Program Files \(x86\)\\Halvoria\\Tessaly'
+# check_installed [tool version] [agent version] [core version] [record version] [setup]
 check_installed() {
+    local tool=${1:-1.2.0.0} agent=${2:-1.2.0.0} core=${3:-1.2.0.0} record=${4:-1.2.0.0} setup=${5:-$setup_exe}
     local state
     state=$(tessaly_state)
-    expect_line "$state" "^file $dir\\\\TessalyTool.exe version 1\.2\.0\.0$"
-    expect_line "$state" "^file $dir\\\\TessalyAgent.exe version 1\.2\.0\.0$"
+    expect_line "$state" "^file $dir\\\\TessalyTool.exe version ${tool//./\\.}$"
+    expect_line "$state" "^file $dir\\\\TessalyAgent.exe version ${agent//./\\.}$"
     expect_line "$state" "^file $dir\\\\Res\\\\Logo_Long.bmp$"
     expect_line "$state" "^file $dir\\\\Uninstall.exe"
-    expect_line "$state" '^file C:\\windows\\syswow64\\TessalyCore.dll version 1\.2\.0\.0$'
+    expect_line "$state" "^file C:\\\\windows\\\\syswow64\\\\TessalyCore.dll version ${core//./\\.}$"
     expect_line "$state" '^registration \(Default\)=.*\\TessalyCore.dll$'
     expect_line "$state" '^record DisplayName=Tessaly$'
     expect_line "$state" '^record Publisher=Halvoria$'
-    expect_line "$state" '^record DisplayVersion=1\.2\.0\.0$'
+    expect_line "$state" "^record DisplayVersion=${record//./\\.}$"
     expect_line "$state" '^record Language=0x1$'
     expect_line "$state" "^record UninstallString=\"$dir\\\\Uninstall.exe\"$"
     expect_line "$state" "^record DisplayIcon=\"$dir\\\\Uninstall.exe\"$"
@@ -48,7 +58,7 @@ check_installed() {
     # "https"=2. The sink forgives AddTrustedSite, so the run went on: the
     # task, certificate and agent checked above come after it in the list.
     grep -q '^trusted-site' <<<"$state" && fail "a trusted site appeared although Wine cannot map one"
-    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup_exe" || fail "Uninstall.exe is not a copy of the setup"
+    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup" || fail "Uninstall.exe is not a copy of the setup"
     [ -z "$(tessaly_temp_leftovers)" ] || fail "the setup left its workspace: $(tessaly_temp_leftovers)"
 }
 
@@ -70,16 +80,28 @@ uninstall() {
     for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; done
 }
 
-echo "== silent install"
-rc=0; wine "$setup_exe" /S || rc=$?
-[ $rc -eq 0 ] || fail "silent install exit code $rc"
+silent_install() {
+    local rc=0
+    timeout 300 wine "$1" /S || rc=$?
+    [ $rc -eq 0 ] || fail "silent install of $(basename "$1") exit code $rc"
+}
+
+echo "== silent install of the older release"
+silent_install "$old_exe"
 tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list showed no welcome notice"
+check_installed 1.1.0.0 1.1.0.0 1.1.0.0 1.1.0.0 "$old_exe"
+
+echo "== the demo over it: newer files replace the older ones"
+silent_install "$setup_exe"
 check_installed
 
 echo "== the same setup again, silent: no question"
-rc=0; timeout 120 wine "$setup_exe" /S || rc=$?
-[ $rc -eq 0 ] || fail "second silent install exit code $rc"
+silent_install "$setup_exe"
 check_installed
+
+echo "== the older release over the demo: CmpVer keeps the newer agent and component"
+silent_install "$old_exe"
+check_installed 1.1.0.0 1.2.0.0 1.2.0.0 1.1.0.0 "$old_exe"
 
 echo "== uninstall through Uninstall.exe /S"
 uninstall
