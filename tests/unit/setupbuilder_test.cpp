@@ -140,4 +140,22 @@ TEST(SetupBuilder, RefusesMissingScriptAndOverwritingTheEngine)
     fs::remove(engine);
 }
 
+TEST(SetupBuilder, ReadyArchiveIsEmbeddedUncheckedAndUnchanged)
+{
+    fs::path archive = fs::absolute(L"builder_garbage.bin");
+    const std::string garbage("not a package \0 at all", 23);
+    std::ofstream(archive, std::ios::binary) << garbage;
+    OutputFile out(L"builder_garbage.exe");
+
+    std::string report;
+    ASSERT_EQ(0u, buildSetupFromArchive({archive.wstring(), kStandInEngine, out.path.wstring()}, &report)) << report;
+    UniqueModule module(LoadLibraryExW(out.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    unsigned char* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(loadPackageResource(kPackageResourceId, &data, &size, module.get()));
+    EXPECT_EQ(garbage, std::string(reinterpret_cast<char*>(data), size));
+    std::free(data);
+    fs::remove(archive);
+}
+
 } // namespace

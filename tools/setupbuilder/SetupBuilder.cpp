@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -41,6 +43,30 @@ bool carriesPackage(const std::wstring& path, const Bytes& blob)
     return same;
 }
 
+// Copies the engine to the output and embeds `blob`; the output is removed
+// again when that fails.
+uint32_t writeSetup(const SetupBuildRequest& request, const Bytes& blob, std::string* report)
+{
+    if (samePath(request.engine, request.output)) {
+        *report += "the output would replace the engine itself\n";
+        return buildcode::SamePath;
+    }
+    if (!CopyFileW(request.engine.c_str(), request.output.c_str(), FALSE)) {
+        uint32_t code = GetLastError();
+        *report += "cannot copy the engine (code " + hexCode(code) + ")\n";
+        return code;
+    }
+    uint32_t code = embedPackage(request.output, blob);
+    if (code == 0 && !carriesPackage(request.output, blob)) code = buildcode::VerifyFailed;
+    if (code != 0) {
+        DeleteFileW(request.output.c_str());
+        *report += "cannot embed the package (code " + hexCode(code) + ")\n";
+        return code;
+    }
+    *report += "packed " + std::to_string(blob.size()) + " bytes into " + fs::path(request.output).u8string() + "\n";
+    return 0;
+}
+
 } // namespace
 
 bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blob, std::string* error)
@@ -55,6 +81,18 @@ bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blo
     if (!addFolder(writer, files, codePage, error)) return false;
     *blob = writer.build("PackageFiles");
     return true;
+}
+
+uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* report)
+{
+    std::ifstream in(fs::path(request.productFolder), std::ios::binary);
+    Bytes blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) blob.clear();
+    if (blob.empty()) {
+        *report += "the archive file cannot be read or is empty\n";
+        return buildcode::PackFailed;
+    }
+    return writeSetup(request, blob, report);
 }
 
 uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
@@ -78,22 +116,5 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
         *report += "cannot pack the product folder: " + error + "\n";
         return buildcode::PackFailed;
     }
-    if (samePath(request.engine, request.output)) {
-        *report += "the output would replace the engine itself\n";
-        return buildcode::SamePath;
-    }
-    if (!CopyFileW(request.engine.c_str(), request.output.c_str(), FALSE)) {
-        code = GetLastError();
-        *report += "cannot copy the engine (code " + hexCode(code) + ")\n";
-        return code;
-    }
-    code = embedPackage(request.output, blob);
-    if (code == 0 && !carriesPackage(request.output, blob)) code = buildcode::VerifyFailed;
-    if (code != 0) {
-        DeleteFileW(request.output.c_str());
-        *report += "cannot embed the package (code " + hexCode(code) + ")\n";
-        return code;
-    }
-    *report += "packed " + std::to_string(blob.size()) + " bytes into " + fs::path(request.output).u8string() + "\n";
-    return 0;
+    return writeSetup(request, blob, report);
 }

@@ -27,6 +27,10 @@ constexpr uint32_t VerifyFailed = 5;    // the written program does not carry th
 // the program. `report` receives the checker's findings and what went wrong.
 uint32_t buildSetup(const SetupBuildRequest& request, std::string* report);
 
+// The same with `productFolder` naming a ready archive file, embedded as it
+// is: no check, no packing (test setups with broken packages).
+uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* report);
+
 // Packs `folder`\PackageFiles into an archive whose root directory is "PackageFiles".
 bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blob, std::string* error);
 
