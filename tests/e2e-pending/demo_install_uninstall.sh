@@ -117,5 +117,45 @@ check_installed
 uninstall
 check_removed
 
+echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
+for mode in /REPAIR /UPGRADE; do
+    wine "$setup_exe" $mode &
+    pid=$!
+    tessaly_driver click "Tessaly Uninstall" 1004 60000 || fail "$mode: no Uninstall button"
+    tessaly_driver wait-text "Tessaly Uninstall" "Tessaly could not be removed completely." 60000 ||
+        fail "$mode: no failure text"
+    tessaly_driver click "Tessaly Uninstall" 1005 30000 || fail "$mode: no Finish button"
+    rc=0; wait $pid || rc=$?
+    [ $rc -ne 0 ] || fail "$mode: exit code 0 for a run that failed"
+    check_removed
+done
+
+echo "== broken packages: failure exit code, nothing installed, no workspace left"
+head -c 4096 /dev/urandom >"$work/corrupt.bin"
+bad=$work/demo-badmacro
+cp -r "$build/bin/demo" "$bad"
+printf '<!-- $(NoSuchMacro) -->\n' >>"$bad/PackageFiles/SetupScript.xml"
+(cd "$build/bin" && wine orvpack.exe "$(winepath -w "$bad/PackageFiles")" "$(winepath -w "$work/badmacro.bin")") ||
+    fail "orvpack could not pack the broken product"
+for archive in corrupt badmacro; do
+    (cd "$build/bin" && wine setupbuilder.exe --archive "$(winepath -w "$work/$archive.bin")" setup.exe \
+        "$(winepath -w "$work/$archive.exe")") >/dev/null || fail "cannot make the $archive setup"
+    rc=0; timeout 120 wine "$work/$archive.exe" /S || rc=$?
+    [ $rc -ne 0 ] || fail "$archive: exit code 0"
+    check_removed
+done
+
+echo "== a payload file in use during the install: replaced at restart, 3010"
+silent_install "$old_exe"
+wine "$build/bin/fileholder.exe" 'C:\windows\syswow64\TessalyCore.dll' &
+sleep 2
+rc=0; timeout 300 wine "$setup_exe" /S || rc=$?
+[ $rc -eq 3010 ] || fail "install over a busy file: exit code $rc, not 3010"
+tessaly_driver kill fileholder.exe
+wine wineboot -r >/dev/null 2>&1
+check_installed
+uninstall
+check_removed
+
 [ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
 exit $((failures > 0))

@@ -10,6 +10,11 @@
 //   dialogdriver processes                            full paths of processes
 //   dialogdriver version <file>                       file version a.b.c.d
 //   dialogdriver text <title> <control id>            the control's text
+//   dialogdriver wait-text <title> <text> [timeout ms] a visible window of that
+//                                                     caption shows the text
+//   dialogdriver close <title>                        posts WM_CLOSE to it
+//   dialogdriver kill <name>                          ends every process whose
+//                                                     file name contains <name>
 // Exit codes: 0 done, 1 timed out / not found, 2 usage, 3 the dialog exists
 // but nobody can see it.
 #include "platform/Handles.h"
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 #include <windows.h>
 #include <psapi.h>
@@ -156,6 +162,48 @@ int printText(const wchar_t* title, int id)
     return 0;
 }
 
+BOOL CALLBACK matchChildText(HWND child, LPARAM param)
+{
+    std::pair<const wchar_t*, bool>* search = reinterpret_cast<std::pair<const wchar_t*, bool>*>(param);
+    wchar_t text[1024];
+    if (GetWindowTextW(child, text, 1024) > 0 && std::wcscmp(text, search->first) == 0) {
+        search->second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool showsText(const wchar_t* title, const wchar_t* text)
+{
+    HWND window = findWindow(title);
+    if (!window || !visibleOnScreen(window)) return false;
+    std::pair<const wchar_t*, bool> search(text, false);
+    EnumChildWindows(window, matchChildText, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+int killProcesses(const wchar_t* name)
+{
+    std::wstring wanted(name);
+    for (wchar_t& c : wanted) c = static_cast<wchar_t>(towlower(c));
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof ids, &bytes)) return 1;
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
+                                             SYNCHRONIZE, FALSE, ids[i]));
+        wchar_t path[MAX_PATH];
+        if (!process || GetModuleFileNameExW(process.get(), nullptr, path, MAX_PATH) == 0) continue;
+        std::wstring file(path);
+        file = file.substr(file.find_last_of(L"\\/") + 1);
+        for (wchar_t& c : file) c = static_cast<wchar_t>(towlower(c));
+        if (file.find(wanted) == std::wstring::npos) continue;
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -178,6 +226,13 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"version" && argc >= 3) return printVersion(argv[2]);
     if (command == L"text" && argc >= 4) return printText(argv[2], _wtoi(argv[3]));
+    if (command == L"wait-text" && argc >= 4)
+        return waitFor(timeoutArg(argc, argv, 4), [&] { return showsText(argv[2], argv[3]); }) ? 0 : 1;
+    if (command == L"close" && argc >= 3) {
+        HWND window = findWindow(argv[2]);
+        return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
     std::fputs("dialogdriver: unknown command or missing argument\n", stderr);
     return 2;
 }
