@@ -44,7 +44,7 @@ check_installed() {
     expect_line "$state" '^record DisplayName=Tessaly$'
     expect_line "$state" '^record Publisher=Halvoria$'
     expect_line "$state" "^record DisplayVersion=${record//./\\.}$"
-    expect_line "$state" '^record Language=0x1$'
+    expect_line "$state" "^record Language=0x${language_index:-1}$"
     expect_line "$state" "^record UninstallString=\"$dir\\\\Uninstall.exe\"$"
     expect_line "$state" "^record DisplayIcon=\"$dir\\\\Uninstall.exe\"$"
     expect_line "$state" '^settings ServiceUrl=https://tessaly.halvoria.example/service$'
@@ -68,12 +68,14 @@ check_removed() {
     [ -z "$left" ] || fail "left after the uninstall:"$'\n'"$left"
 }
 
+# uninstall [caption of the uninstall wizard]
 uninstall() {
+    local title=${1:-Tessaly Uninstall}
     wine "$(tessaly_dir)/Uninstall.exe" /S
     # Silent or not, the copy shows its welcome page and waits for the click;
     # the driver refuses (exit 3) a page that exists but nobody can see.
     local rc=0
-    tessaly_driver click "Tessaly Uninstall" 1004 60000 || rc=$?
+    tessaly_driver click "$title" 1004 60000 || rc=$?
     [ $rc -eq 0 ] || { fail "the uninstaller's welcome page was not there to click (driver $rc)"; return; }
     tessaly_driver wait-window Tessaly 30000 || fail "the uninstall finishing list showed no farewell notice"
     tessaly_driver wait-no-process Uninstallation_ 120000 || fail "the uninstaller copy did not end"
@@ -107,15 +109,18 @@ echo "== uninstall through Uninstall.exe /S"
 uninstall
 check_removed
 
-echo "== interactive install through the wizard"
+echo "== interactive install through the wizard, on a Chinese (PRC) system"
+# LANG sets Wine's system default language per process (zh_CN -> 0x0804).
+export LANG=zh_CN.UTF-8
 wine "$setup_exe" &
 setup_pid=$!
-tessaly_driver click "Tessaly Setup" 1002 60000 || fail "no Install button to click"
-tessaly_driver click "Tessaly Setup" 1005 120000 || fail "no Finish button after the run"
+tessaly_driver click "Tessaly 安装向导" 1002 60000 || fail "no Install button to click"
+tessaly_driver click "Tessaly 安装向导" 1005 120000 || fail "no Finish button after the run"
 wait $setup_pid || fail "interactive install exit code $?"
-check_installed
-uninstall
+language_index=0 check_installed
+uninstall "Tessaly 卸载向导"
 check_removed
+export LANG=C.UTF-8
 
 echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
 for mode in /REPAIR /UPGRADE; do
