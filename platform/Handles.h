@@ -104,12 +104,22 @@ struct StdFileTraits {
     static void close(Type f) { fclose(f); }
 };
 
+// BeginUpdateResourceW results; dropping one discards its changes, so a
+// caller commits with EndUpdateResourceW(release(), FALSE).
+struct ResourceUpdateTraits {
+    using Type = HANDLE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { EndUpdateResourceW(h, TRUE); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, mutexes, tokens
 using UniqueFile = UniqueResource<FileHandleTraits>;      // CreateFile results
 using UniqueFind = UniqueResource<FindHandleTraits>;      // FindFirstFile results
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
+using UniqueResourceUpdate = UniqueResource<ResourceUpdateTraits>;
 using UniqueStdFile = UniqueResource<StdFileTraits>;
 
 // Closes the stream and reports whether the last buffered bytes reached the file.
