@@ -131,7 +131,7 @@ for mode in /REPAIR /UPGRADE; do
         fail "$mode: no failure text"
     tessaly_driver click "Tessaly Uninstall" 1005 30000 || fail "$mode: no Finish button"
     rc=0; wait $pid || rc=$?
-    [ $rc -ne 0 ] || fail "$mode: exit code 0 for a run that failed"
+    [ $rc -eq 1603 ] || fail "$mode: exit code $rc, not 1603 (the run failed)"
     check_removed
 done
 
@@ -146,7 +146,7 @@ for archive in corrupt badmacro; do
     (cd "$build/bin" && wine setupbuilder.exe --archive "$(winepath -w "$work/$archive.bin")" setup.exe \
         "$(winepath -w "$work/$archive.exe")") >/dev/null || fail "cannot make the $archive setup"
     rc=0; timeout 120 wine "$work/$archive.exe" /S || rc=$?
-    [ $rc -ne 0 ] || fail "$archive: exit code 0"
+    [ $rc -eq 1603 ] || fail "$archive: exit code $rc, not 1603 (the package cannot be prepared)"
     check_removed
 done
 
