@@ -10,20 +10,44 @@ TESSALY_DIR_WIN='C:\Program Files (x86)\Halvoria\Tessaly'
 
 tessaly_drive() { echo "$WINEPREFIX/drive_c"; }
 tessaly_dir() { echo "$(tessaly_drive)/Program Files (x86)/Halvoria/Tessaly"; }
-tessaly_temp() { echo "$(tessaly_drive)/users/$USER/AppData/Local/Temp"; }
+# The setup's temporary directory (%TEMP% of the prefix's user).
+tessaly_temp() {
+    if [ -z "${TESSALY_TEMP-}" ]; then
+        TESSALY_TEMP=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+    fi
+    echo "$TESSALY_TEMP"
+}
 
+# Every Windows has C:\windows\Tasks; a fresh Wine prefix has not, and Wine's
+# ITask::Save then answers S_OK without writing the task file.
+# Call once in the main shell, before the other functions.
+tessaly_prepare_prefix() {
+    mkdir -p "$(tessaly_drive)/windows/Tasks"
+    TESSALY_TEMP=$(tessaly_temp)
+}
+
+# Queries run in English, whatever language the setup under test runs in.
 # "name=value" lines of a key's values; nothing when the key is missing.
 tessaly_reg_values() {
-    wine reg query "$1" "${2:-/reg:32}" 2>/dev/null | tr -d '\r' |
+    LANG=C.UTF-8 wine reg query "$1" "${2:-/reg:32}" 2>/dev/null | tr -d '\r' |
         awk -F'    ' 'NF >= 4 && $2 != "" { print $2 "=" $4 }'
 }
 
 tessaly_reg_exists() {
-    wine reg query "$1" "${2:-/reg:32}" >/dev/null 2>&1
+    LANG=C.UTF-8 wine reg query "$1" "${2:-/reg:32}" >/dev/null 2>&1
 }
 
+# TESSALY_LANG sets the language of what the driver starts with "run".
 tessaly_driver() {
-    wine "$TESSALY_BIN/dialogdriver.exe" "$@" 2>/dev/null | tr -d '\r'
+    LANG=${TESSALY_LANG:-C.UTF-8} wine "$TESSALY_BIN/dialogdriver.exe" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Runs a program (Unix path) with arguments, waits, prints its whole exit
+# code (a Unix shell would see only the low 8 bits of 1603 or 3010).
+tessaly_run() {
+    local program=$1
+    shift
+    tessaly_driver run "$(winepath -w "$program")" "$@" | sed -n 's/^exit //p'
 }
 
 tessaly_state() {

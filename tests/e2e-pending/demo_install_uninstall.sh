@@ -13,6 +13,7 @@ build=$1
 source=$2
 export TESSALY_BIN=$build/bin
 . "$source/scripts/tessaly-state.sh"
+tessaly_prepare_prefix
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -71,7 +72,9 @@ check_removed() {
 # uninstall [caption of the uninstall wizard]
 uninstall() {
     local title=${1:-Tessaly Uninstall}
-    wine "$(tessaly_dir)/Uninstall.exe" /S
+    local code
+    code=$(tessaly_run "$(tessaly_dir)/Uninstall.exe" /S)
+    [ "$code" = 0 ] || fail "the uninstall launcher ended with $code"
     # Silent or not, the copy shows its welcome page and waits for the click;
     # the driver refuses (exit 3) a page that exists but nobody can see.
     local rc=0
@@ -82,10 +85,11 @@ uninstall() {
     for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; done
 }
 
+# silent_install setup [expected exit code]
 silent_install() {
-    local rc=0
-    timeout 300 wine "$1" /S || rc=$?
-    [ $rc -eq 0 ] || fail "silent install of $(basename "$1") exit code $rc"
+    local code
+    code=$(tessaly_run "$1" /S)
+    [ "$code" = "${2:-0}" ] || fail "silent install of $(basename "$1"): exit code $code, not ${2:-0}"
 }
 
 echo "== silent install of the older release"
@@ -111,27 +115,28 @@ check_removed
 
 echo "== interactive install through the wizard, on a Chinese (PRC) system"
 # LANG sets Wine's system default language per process (zh_CN -> 0x0804).
-export LANG=zh_CN.UTF-8
-wine "$setup_exe" &
+export TESSALY_LANG=zh_CN.UTF-8
+tessaly_run "$setup_exe" >"$work/interactive.code" &
 setup_pid=$!
 tessaly_driver click "Tessaly 安装向导" 1002 60000 || fail "no Install button to click"
 tessaly_driver click "Tessaly 安装向导" 1005 120000 || fail "no Finish button after the run"
-wait $setup_pid || fail "interactive install exit code $?"
+wait $setup_pid
+[ "$(cat "$work/interactive.code")" = 0 ] || fail "interactive install exit code $(cat "$work/interactive.code")"
 language_index=0 check_installed
 uninstall "Tessaly 卸载向导"
 check_removed
-export LANG=C.UTF-8
+unset TESSALY_LANG
 
 echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
 for mode in /REPAIR /UPGRADE; do
-    wine "$setup_exe" $mode &
+    tessaly_run "$setup_exe" $mode >"$work/mode.code" &
     pid=$!
     tessaly_driver click "Tessaly Uninstall" 1004 60000 || fail "$mode: no Uninstall button"
     tessaly_driver wait-text "Tessaly Uninstall" "Tessaly could not be removed completely." 60000 ||
         fail "$mode: no failure text"
     tessaly_driver click "Tessaly Uninstall" 1005 30000 || fail "$mode: no Finish button"
-    rc=0; wait $pid || rc=$?
-    [ $rc -eq 1603 ] || fail "$mode: exit code $rc, not 1603 (the run failed)"
+    wait $pid
+    [ "$(cat "$work/mode.code")" = 1603 ] || fail "$mode: exit code $(cat "$work/mode.code"), not 1603 (the run failed)"
     check_removed
 done
 
@@ -145,8 +150,7 @@ printf '<!-- $(NoSuchMacro) -->\n' >>"$bad/PackageFiles/SetupScript.xml"
 for archive in corrupt badmacro; do
     (cd "$build/bin" && wine setupbuilder.exe --archive "$(winepath -w "$work/$archive.bin")" setup.exe \
         "$(winepath -w "$work/$archive.exe")") >/dev/null || fail "cannot make the $archive setup"
-    rc=0; timeout 120 wine "$work/$archive.exe" /S || rc=$?
-    [ $rc -eq 1603 ] || fail "$archive: exit code $rc, not 1603 (the package cannot be prepared)"
+    silent_install "$work/$archive.exe" 1603
     check_removed
 done
 
@@ -154,8 +158,7 @@ echo "== a payload file in use during the install: replaced at restart, 3010"
 silent_install "$old_exe"
 wine "$build/bin/fileholder.exe" 'C:\windows\syswow64\TessalyCore.dll' &
 sleep 2
-rc=0; timeout 300 wine "$setup_exe" /S || rc=$?
-[ $rc -eq 3010 ] || fail "install over a busy file: exit code $rc, not 3010"
+silent_install "$setup_exe" 3010
 tessaly_driver kill fileholder.exe
 wine wineboot -r >/dev/null 2>&1
 check_installed

@@ -15,6 +15,10 @@
 //   dialogdriver close <title>                        posts WM_CLOSE to it
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
+//   dialogdriver run <program> [arguments...]         runs it, waits, prints
+//                                                     "exit <code>" with the whole
+//                                                     32-bit code (a Unix shell
+//                                                     sees only its low 8 bits)
 // Exit codes: 0 done, 1 timed out / not found, 2 usage, 3 the dialog exists
 // but nobody can see it.
 #include "platform/Handles.h"
@@ -204,6 +208,44 @@ int killProcesses(const wchar_t* name)
     return 0;
 }
 
+std::wstring quoteArgument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+int runProgram(int argc, wchar_t** argv)
+{
+    std::wstring commandLine;
+    for (int i = 0; i < argc; ++i) commandLine += (i ? L" " : L"") + quoteArgument(argv[i]);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        std::fprintf(stderr, "dialogdriver: cannot start the program (error %lu)\n", GetLastError());
+        return 1;
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    std::printf("exit %lu\n", code);
+    return static_cast<int>(code);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -233,6 +275,7 @@ int wmain(int argc, wchar_t** argv)
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
+    if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
     std::fputs("dialogdriver: unknown command or missing argument\n", stderr);
     return 2;
 }
