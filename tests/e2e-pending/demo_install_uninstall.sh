@@ -127,6 +127,46 @@ uninstall "Tessaly 卸载向导"
 check_removed
 unset TESSALY_LANG
 
+echo "== a second instance of the same product during an install"
+# second_instance <expect refused: 1 or 0>
+second_instance() {
+    tessaly_run "$setup_exe" >"$work/first.code" &
+    local first=$!
+    tessaly_driver wait-window "Tessaly Setup" 60000 || fail "the first setup shows no wizard"
+    tessaly_run "$setup_exe" >"$work/second.code" &
+    local second=$!
+    if [ "$1" = 1 ]; then
+        tessaly_driver answer "Tessaly Setup" "Another Tessaly setup is already running." 1 60000 ||
+            fail "the second setup did not say that another one runs"
+        wait $second
+        [ "$(cat "$work/second.code")" = 1618 ] || fail "second instance exit code $(cat "$work/second.code"), not 1618"
+    else
+        local count=0
+        for _ in $(seq 100); do
+            count=$(tessaly_driver count "Tessaly Setup")
+            [ "$count" = 2 ] && break
+            sleep 0.2
+        done
+        [ "$count" = 2 ] || fail "expected the second wizard beside the first (Wine outcome), saw $count"
+        tessaly_driver click "Tessaly Setup" 1003 30000 || fail "cannot cancel a setup"
+        while [ "$(tessaly_driver count "Tessaly Setup")" = 2 ]; do sleep 0.2; done
+    fi
+    tessaly_driver click "Tessaly Setup" 1003 30000 || fail "cannot cancel the first setup"
+    wait $first $second
+    [ "$(cat "$work/first.code")" = 1602 ] || fail "cancelled setup exit code $(cat "$work/first.code"), not 1602"
+    check_removed
+}
+# Windows XP keeps the product's mutex in "Global", where Wine names it too:
+# the second setup is refused (the version set for this program only).
+appdefaults='HKCU\Software\Wine\AppDefaults\TessalySetup.exe'
+LANG=C.UTF-8 wine reg add "$appdefaults" /v Version /d winxp /f >/dev/null 2>&1
+second_instance 1
+LANG=C.UTF-8 wine reg delete "$appdefaults" /f >/dev/null 2>&1
+# On the default prefix (Windows 7) the mutex lives in the private namespace,
+# which Wine lacks: neither setup can name its mutex and both run. Windows 7
+# and later refuse the second one exactly as above.
+second_instance 0
+
 echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
 for mode in /REPAIR /UPGRADE; do
     tessaly_run "$setup_exe" $mode >"$work/mode.code" &

@@ -13,6 +13,10 @@
 //   dialogdriver wait-text <title> <text> [timeout ms] a visible window of that
 //                                                     caption shows the text
 //   dialogdriver close <title>                        posts WM_CLOSE to it
+//   dialogdriver answer <title> <text> <id> [timeout]  clicks button <id> of the
+//                                                     visible window of that
+//                                                     caption showing the text
+//   dialogdriver count <title>                        visible windows of that caption
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
 //   dialogdriver run <program> [arguments...]         runs it, waits, prints
@@ -54,26 +58,33 @@ bool visibleOnScreen(HWND window)
            area.right - area.left > 0 && area.bottom - area.top > 0;
 }
 
+bool showsChildText(HWND window, const wchar_t* text);
+
 struct Search {
     const wchar_t* title;
+    const wchar_t* text; // null: any
     HWND found;
+    int visible;
 };
 
 BOOL CALLBACK matchTitle(HWND window, LPARAM param)
 {
     Search* search = reinterpret_cast<Search*>(param);
     wchar_t caption[512];
-    if (GetWindowTextW(window, caption, 512) > 0 && std::wcscmp(caption, search->title) == 0) {
+    if (GetWindowTextW(window, caption, 512) > 0 && std::wcscmp(caption, search->title) == 0 &&
+        (!search->text || showsChildText(window, search->text))) {
         // A visible match wins over a hidden one of the same caption.
+        if (visibleOnScreen(window)) ++search->visible;
         if (!search->found || visibleOnScreen(window)) search->found = window;
     }
     return TRUE;
 }
 
-HWND findWindow(const wchar_t* title)
+HWND findWindow(const wchar_t* title, const wchar_t* text = nullptr, int* visible = nullptr)
 {
-    Search search = {title, nullptr};
+    Search search = {title, text, nullptr, 0};
     EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    if (visible) *visible = search.visible;
     return search.found;
 }
 
@@ -93,11 +104,11 @@ bool waitFor(DWORD timeout, Done done)
     }
 }
 
-int click(const wchar_t* title, int id, DWORD timeout)
+int click(const wchar_t* title, int id, DWORD timeout, const wchar_t* text = nullptr)
 {
     HWND seen = nullptr;
     bool ready = waitFor(timeout, [&] {
-        HWND dialog = findWindow(title);
+        HWND dialog = findWindow(title, text);
         if (dialog) seen = dialog;
         if (!dialog || !visibleOnScreen(dialog)) return false;
         HWND control = GetDlgItem(dialog, id);
@@ -108,7 +119,7 @@ int click(const wchar_t* title, int id, DWORD timeout)
                      seen ? "the dialog exists but is not visible, or the control is not ready" : "no such dialog");
         return seen ? 3 : 1;
     }
-    HWND dialog = findWindow(title);
+    HWND dialog = findWindow(title, text);
     SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
     return 0;
 }
@@ -177,13 +188,17 @@ BOOL CALLBACK matchChildText(HWND child, LPARAM param)
     return TRUE;
 }
 
-bool showsText(const wchar_t* title, const wchar_t* text)
+bool showsChildText(HWND window, const wchar_t* text)
 {
-    HWND window = findWindow(title);
-    if (!window || !visibleOnScreen(window)) return false;
     std::pair<const wchar_t*, bool> search(text, false);
     EnumChildWindows(window, matchChildText, reinterpret_cast<LPARAM>(&search));
     return search.second;
+}
+
+bool showsText(const wchar_t* title, const wchar_t* text)
+{
+    HWND window = findWindow(title, text);
+    return window && visibleOnScreen(window);
 }
 
 int killProcesses(const wchar_t* name)
@@ -276,6 +291,13 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
     if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
+    if (command == L"answer" && argc >= 5) return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
+    if (command == L"count" && argc >= 3) {
+        int visible = 0;
+        findWindow(argv[2], nullptr, &visible);
+        std::printf("%d\n", visible);
+        return 0;
+    }
     std::fputs("dialogdriver: unknown command or missing argument\n", stderr);
     return 2;
 }
