@@ -1,5 +1,114 @@
-// Placeholder until this group of kinds lands: every creator reports "no kind".
+// KillProcess and StartProcess: end the programs that hold the files about to
+// be replaced, and start the product's programs once they are in place.
 #include "actions/ActionCreators.h"
+#include "platform/Handles.h"
+#include "platform/ResultCodes.h"
+#include "platform/TextFunctions.h"
+#include "script/ScriptElement.h"
+#include "services/ProcessServices.h"
 
-ScriptAction* createKillProcessAction(ScriptElement*) { return nullptr; }
-ScriptAction* createStartProcessAction(ScriptElement*) { return nullptr; }
+#include <new>
+
+namespace {
+
+class KillProcessAction : public ScriptAction {
+public:
+    using ScriptAction::ScriptAction;
+
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return 0;
+        parsed_ = false;
+        if (!element_) return rc::MissingArgument;
+        processId_ = 0;
+        bool named = false;
+        if (uint32_t result = readOptionalNotEmpty("Name", name_, &named)) return result;
+        if (!named) {
+            processId_ = element_->attributeInt("Pid", 0);
+            if (processId_ == 0) return rc::NoDescription;
+        }
+        parsed_ = true;
+        return 0;
+    }
+
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        if (uint32_t result = parse(0)) return result;
+        if (uint32_t result = describeTemplate(descriptions, "KillProcess", text)) return result;
+        wchar_t number[16];
+        formatWideText(number, 16, L"%d", processId_);
+        fillPlaceholder(text, L"$[pname]", name_.empty() ? TextValue(number) : name_);
+        return 0;
+    }
+
+    uint32_t execute(InstallContext*) override
+    {
+        if (uint32_t result = parse(0)) return result;
+        if (!name_.empty()) return KillProcessByPath(name_.wide());
+        return KillProcessById(static_cast<uint32_t>(processId_));
+    }
+
+private:
+    Wow64RedirectionOff redirectionOff_;
+    TextValue name_;
+    int32_t processId_ = 0;
+};
+
+class StartProcessAction : public ScriptAction {
+public:
+    using ScriptAction::ScriptAction;
+
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return 0;
+        parsed_ = false;
+        if (!element_) return rc::MissingArgument;
+        commandLine_.clear();
+        if (uint32_t result = readRequired("Src", source_)) return result;
+        // Read in the script's own code page like every other attribute, so a
+        // command line with non-ASCII text reaches the program intact.
+        readOptional("CmdLine", commandLine_);
+        silent_ = element_->attributeBool("Silent", true);
+        wait_ = element_->attributeBool("Wait", true);
+        parsed_ = true;
+        return 0;
+    }
+
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        if (uint32_t result = parse(0)) return result;
+        if (uint32_t result = describeTemplate(descriptions, "StartProcess", text)) return result;
+        fillPlaceholder(text, L"$[src]", source_);
+        if (!commandLine_.empty()) {
+            text += L" CmdLine=\"";
+            text += commandLine_;
+            text += L"\"";
+        }
+        text += silent_ ? L" Silent=\"true\"" : L" Silent=\"false\"";
+        text += wait_ ? L" Wait=\"true\"" : L" Wait=\"false\"";
+        return 0;
+    }
+
+    uint32_t execute(InstallContext*) override
+    {
+        if (uint32_t result = parse(0)) return result;
+        return RunProgram(source_.wide(), commandLine_.wide(), silent_, wait_ ? INFINITE : 0);
+    }
+
+private:
+    TextValue source_;
+    TextValue commandLine_;
+    bool silent_ = true;
+    bool wait_ = true;
+};
+
+} // namespace
+
+ScriptAction* createKillProcessAction(ScriptElement* element)
+{
+    return new (std::nothrow) KillProcessAction(element);
+}
+ScriptAction* createStartProcessAction(ScriptElement* element)
+{
+    return new (std::nothrow) StartProcessAction(element);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ActionProgress.h"
 #include "app/InstallContext.h"
+#include "platform/Handles.h"
 #include "script/SetupScript.h"
 #include <windows.h>
 #include <cstdint>
@@ -14,8 +15,14 @@ enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlde
 // product facts and the single-instance mutex.
 class SetupController {
 public:
+    static constexpr int PackageResourceId = 170;
+    static constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
+
     static SetupController* instance();
+    SetupController();
     virtual ~SetupController();
+    SetupController(const SetupController&) = delete;
+    SetupController& operator=(const SetupController&) = delete;
 
     // Command line and launcher.
     int handleCommandLine(int* launcherDone);
@@ -37,23 +44,36 @@ public:
     // Read directly by the dialog.
     int32_t mode() const { return mode_; }
     int32_t silent() const { return silent_; }
+    int32_t launchedAsCopy() const { return launchedAsCopy_; }
+    int32_t selfDeleteAllowed() const { return selfDeleteAllowed_; }
 
     SetupScript& script() { return script_; }
     InstallContext& context() { return context_; }
     ActionFactory* factory() { return factory_; }
     uint32_t lastRunCode() const { return lastRunCode_; }
+    bool holdsInstanceMutex() const { return static_cast<bool>(instanceMutex_); }
 
-    SetupController();
+    // Mode and silent flag, mirrored into the context (command line; tests).
+    void setRunMode(int32_t mode, int32_t silent);
+    // Replaces the factory; the controller owns the new one (tests with their own kinds).
+    void replaceFactory(ActionFactory* factory);
+    // The administrator test of the runs (tests; null restores the token check).
+    void setAdministratorCheck(bool (*check)());
 
 private:
+    uint32_t runMainList(ProgressSink sink, ParamBag* userData);
+    uint32_t runFinishingList();
+    void reportMissingAdministrator();
+
     SetupScript script_;
     ActionFactory* factory_ = nullptr;
     InstallContext context_;
-    HANDLE instanceMutex_ = nullptr;
+    UniqueHandle instanceMutex_;
     volatile int32_t cancel_ = 0;
     int32_t selfDeleteAllowed_ = 1;
     int32_t launchedAsCopy_ = 0;
     int32_t mode_ = 0;
     int32_t silent_ = 0;
-    uint32_t lastRunCode_ = 0; // code of the last list run, for tests
+    uint32_t lastRunCode_ = 0;            // code of the last list run, for tests
+    bool (*administratorCheck_)() = nullptr;
 };

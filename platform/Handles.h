@@ -104,12 +104,22 @@ struct StdFileTraits {
     static void close(Type f) { fclose(f); }
 };
 
+// BeginUpdateResourceW results; dropping one discards its changes, so a
+// caller commits with EndUpdateResourceW(release(), FALSE).
+struct ResourceUpdateTraits {
+    using Type = HANDLE;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type h) { return h != nullptr; }
+    static void close(Type h) { EndUpdateResourceW(h, TRUE); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, mutexes, tokens
 using UniqueFile = UniqueResource<FileHandleTraits>;      // CreateFile results
 using UniqueFind = UniqueResource<FindHandleTraits>;      // FindFirstFile results
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
+using UniqueResourceUpdate = UniqueResource<ResourceUpdateTraits>;
 using UniqueStdFile = UniqueResource<StdFileTraits>;
 
 // Closes the stream and reports whether the last buffered bytes reached the file.
@@ -230,6 +240,29 @@ public:
     Wow64RedirectionOff(const Wow64RedirectionOff&) = delete;
     Wow64RedirectionOff& operator=(const Wow64RedirectionOff&) = delete;
 };
+
+// Views of file mappings, SIDs from AllocateAndInitializeSid, process-heap blocks.
+struct MappedViewTraits {
+    using Type = void*;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { UnmapViewOfFile(p); }
+};
+struct SidTraits {
+    using Type = PSID;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { FreeSid(p); }
+};
+struct HeapMemoryTraits {
+    using Type = void*;
+    static Type invalid() { return nullptr; }
+    static bool valid(Type p) { return p != nullptr; }
+    static void close(Type p) { HeapFree(GetProcessHeap(), 0, p); }
+};
+using UniqueMappedView = UniqueResource<MappedViewTraits>;
+using UniqueSid = UniqueResource<SidTraits>;
+using UniqueHeapMemory = UniqueResource<HeapMemoryTraits>;
 
 // Certificate stores are closed with the force flag, so contexts still held
 // elsewhere do not keep a store open.

@@ -14,3 +14,10 @@ uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int com
 uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target);
 uint32_t DeleteFileOrSchedule(const wchar_t* file);
 uint32_t DeleteDirectoryTree(const wchar_t* directory);
+
+// The first "<target>_Discard_<n>" (n = 1, 2, ...) that does not exist. Fails with
+// ERROR_FILENAME_EXCED_RANGE once the name no longer fits in `capacity`.
+uint32_t FindDiscardName(const wchar_t* target, wchar_t* discard, int capacity);
+// Sets a target that cannot be removed aside under its discard name and puts
+// the source in its place, now or (when not even a rename works) at restart.
+uint32_t ReplaceBusyFile(const wchar_t* source, const wchar_t* target);

@@ -1,0 +1,216 @@
+#include "app/SetupController.h"
+#include "app/InstalledProduct.h"
+#include "app/ProcessTokens.h"
+#include "app/SelfDelete.h"
+#include "package/PackageArchive.h"
+#include "platform/NamedObjects.h"
+#include "platform/ResultCodes.h"
+#include "script/ActionFactory.h"
+#include "services/FileSystem.h"
+
+#include <shlwapi.h>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The process-wide holder: the controller lives from its first use until the
+// process ends.
+struct ControllerHolder {
+    SetupController* controller = nullptr;
+    CRITICAL_SECTION lock;
+    ControllerHolder() { InitializeCriticalSection(&lock); }
+    ~ControllerHolder()
+    {
+        delete controller;
+        DeleteCriticalSection(&lock);
+    }
+    ControllerHolder(const ControllerHolder&) = delete;
+    ControllerHolder& operator=(const ControllerHolder&) = delete;
+};
+
+ControllerHolder g_holder;
+
+struct FreeDeleter {
+    void operator()(unsigned char* p) const { free(p); }
+};
+
+constexpr int WorkspaceAttempts = 64;
+
+// A new workspace directory of this process alone. Two setups started within
+// the same second draw the same first number; the directory is claimed with
+// CreateDirectoryW, so the later one moves on to the next number instead of
+// sharing (and at its clean-up deleting) the other's workspace.
+bool createWorkspace(wchar_t* out, int capacity)
+{
+    wchar_t temp[MAX_PATH] = {};
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return false;
+    srand(static_cast<unsigned>(time(nullptr)));
+    for (int attempt = 0; attempt < WorkspaceAttempts; ++attempt) {
+        if (!formatWorkspacePath(temp, static_cast<unsigned>(rand()), out, capacity)) return false;
+        if (CreateDirectoryW(out, nullptr)) return true;
+        if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+        return CreateDirectoryPath(out) == rc::Ok;
+    }
+    return false;
+}
+
+} // namespace
+
+SetupController* SetupController::instance()
+{
+    if (g_holder.controller) return g_holder.controller;
+    EnterCriticalSection(&g_holder.lock);
+    if (!g_holder.controller) g_holder.controller = new (std::nothrow) SetupController();
+    LeaveCriticalSection(&g_holder.lock);
+    return g_holder.controller;
+}
+
+SetupController::SetupController()
+{
+    NamedObjects::startup();
+    selfDeleteAllowed_ = 1;
+    launchedAsCopy_ = 0;
+    factory_ = new (std::nothrow) ActionFactory();
+    wchar_t temp[MAX_PATH] = {};
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(temp);
+    cancel_ = 0;
+}
+
+SetupController::~SetupController()
+{
+    delete factory_;
+    factory_ = nullptr;
+    cleanUp();
+}
+
+void SetupController::setRunMode(int32_t mode, int32_t silent)
+{
+    mode_ = mode;
+    silent_ = silent;
+    context_.mode = mode;
+    context_.silent = silent;
+}
+
+void SetupController::replaceFactory(ActionFactory* factory)
+{
+    delete factory_;
+    factory_ = factory;
+}
+
+void SetupController::setAdministratorCheck(bool (*check)())
+{
+    administratorCheck_ = check;
+}
+
+bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
+{
+    if (!scriptPath || !*scriptPath) return false;
+
+    if (context_.workspace.empty() || !PathFileExistsW(context_.workspace.wide())) {
+        wchar_t workspace[MAX_PATH] = {};
+        if (!createWorkspace(workspace, MAX_PATH)) return false;
+        context_.workspace = workspace;
+    }
+
+    unsigned char* data = nullptr;
+    uint32_t size = 0;
+    if (!loadPackageResource(resourceId, &data, &size)) return false;
+    std::unique_ptr<unsigned char, FreeDeleter> blob(data);
+
+    PackageArchive archive;
+    archive.attach(blob.get(), size);
+    std::vector<PackageEntry> entries;
+    if (!archive.readTree(&entries)) return false;
+    if (!archive.extract(entries, nullptr, context_.workspace.wide())) return false;
+
+    TextValue scriptFile(context_.workspace);
+    scriptFile += scriptPath;
+    if (script_.load(scriptFile.ansi()) != rc::Ok) return false;
+    script_.setBuiltinMacros(context_.workspace.ansi());
+    if (script_.expand() != rc::Ok) return false;
+
+    if (script_.getString("ProductCode", context_.productCode) != rc::Ok) return false;
+    if (script_.getString("ProductName", context_.productName) != rc::Ok) return false;
+    if (script_.getString("Publisher", context_.publisher) != rc::Ok) return false;
+    TextValue version;
+    if (script_.getString("Version", version) != rc::Ok) return false;
+    if (parseVersion(version.wide(), &context_.version) != 0) return false;
+    if (script_.getString("InstallDir", context_.installDir) != rc::Ok) return false;
+    return true;
+}
+
+bool SetupController::claimSingleInstance(const char* mutexName)
+{
+    TextValue shortName;
+    if (mutexName && *mutexName) shortName = TextValue(mutexName, CP_UTF8);
+    else shortName = context_.productCode;
+
+    HANDLE existing = nullptr;
+    if (NamedObjects::openSharedMutex(shortName.ansi(), &existing) == rc::Ok && existing) {
+        NamedObjects::closeObjectHandle(existing);
+        return false;
+    }
+    HANDLE created = nullptr;
+    uint32_t result = NamedObjects::createSharedMutex(shortName.ansi(), &created);
+    if (created) instanceMutex_.reset(created);
+    return result == rc::Ok && created;
+}
+
+bool SetupController::compareInstalledVersion(VersionRelation* relation)
+{
+    if (!relation) return false;
+    ProductVersion installed;
+    uint32_t result = readInstalledVersion(context_.productCode.wide(), &installed);
+    if (result == ERROR_FILE_NOT_FOUND) {
+        *relation = VersionRelation::NotInstalled;
+        return true;
+    }
+    if (result != rc::Ok) return false;
+    int order = compareVersions(installed, context_.version);
+    *relation = order < 0 ? VersionRelation::InstalledOlder
+                          : order == 0 ? VersionRelation::Same : VersionRelation::InstalledNewer;
+    return true;
+}
+
+bool SetupController::lookupString(const char* key, TextValue& out)
+{
+    if (!key) return false;
+    TextValue ansiKey(key, CP_UTF8);
+    return script_.getString(ansiKey.ansi(), out) == rc::Ok;
+}
+
+bool SetupController::workspaceDirectory(TextValue& out)
+{
+    out = context_.workspace;
+    return true;
+}
+
+bool SetupController::cleanUp()
+{
+    if (instanceMutex_) {
+        NamedObjects::releaseMutexHandle(instanceMutex_.get());
+        NamedObjects::closeObjectHandle(instanceMutex_.release());
+    }
+    if (!context_.workspace.empty()) DeleteDirectoryTree(context_.workspace.wide());
+    return scheduleSelfDelete();
+}
+
+bool SetupController::scheduleSelfDelete()
+{
+    if (context_.mode != Uninstall || !(launchedAsCopy_ || selfDeleteAllowed_)) return true;
+    wchar_t program[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return startDeleteAfterExit(program);
+}
+
+bool SetupController::isAdministrator()
+{
+    return administratorCheck_ ? administratorCheck_() : tokenIsAdministrator();
+}

@@ -1,0 +1,139 @@
+#include "services/ProcessServices.h"
+#include "platform/Handles.h"
+#include "platform/ResultCodes.h"
+#include "platform/TextFunctions.h"
+
+#include <psapi.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+namespace {
+
+constexpr DWORD kMaxProcesses = 1024;
+constexpr DWORD kMaxModules = 1024;
+constexpr DWORD kCloseGraceMs = 500;
+constexpr DWORD kTerminateWaitMs = 1000;
+
+// The last path component, without one trailing backslash.
+void fileNameOf(const wchar_t* path, wchar_t* name, size_t capacity)
+{
+    copyWideText(name, capacity, path);
+    PathStripPathW(name);
+    size_t n = wcslen(name);
+    if (n > 0 && name[n - 1] == L'\\') name[n - 1] = 0;
+}
+
+// Path of the process's main module; empty when it cannot be read.
+void mainModulePath(DWORD processId, wchar_t* path, DWORD capacity)
+{
+    path[0] = 0;
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    if (!process) return;
+    HMODULE modules[kMaxModules];
+    DWORD needed = 0;
+    if (!EnumProcessModules(process.get(), modules, sizeof modules, &needed) || needed < sizeof(HMODULE))
+        return;
+    if (!GetModuleFileNameExW(process.get(), modules[0], path, capacity)) path[0] = 0;
+}
+
+bool matches(DWORD processId, const wchar_t* path, const wchar_t* fileName, bool fullPath)
+{
+    wchar_t modulePath[MAX_PATH];
+    mainModulePath(processId, modulePath, MAX_PATH);
+    if (!modulePath[0]) return false;
+    if (compareWideTextNoCase(modulePath, path) == 0) return true;
+    if (fullPath) return false;
+    wchar_t moduleName[MAX_PATH];
+    fileNameOf(modulePath, moduleName, MAX_PATH);
+    return compareWideTextNoCase(moduleName, fileName) == 0;
+}
+
+// WM_CLOSE first, then termination. 0 when the process is gone afterwards.
+uint32_t endMatchedProcess(DWORD processId, uint32_t result)
+{
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+    if (!process) return result;
+    if (HWND window = FindProcessWindow(processId)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        Sleep(kCloseGraceMs);
+    }
+    if (!TerminateProcess(process.get(), 0)) result = GetLastError();
+    DWORD wait = WaitForSingleObject(process.get(), kTerminateWaitMs);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED) result = 0;
+    return result;
+}
+
+} // namespace
+
+bool EnableDebugPrivilege()
+{
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put())) return false;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &privileges.Privileges[0].Luid)) return false;
+    if (!AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr)) return false;
+    return GetLastError() != ERROR_NOT_ALL_ASSIGNED;
+}
+
+HWND FindProcessWindow(uint32_t processId)
+{
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(window, &owner) && owner == processId) return window;
+    }
+    return nullptr;
+}
+
+uint32_t KillProcessByPath(const wchar_t* path)
+{
+    if (!path || !path[0]) return rc::MissingArgument;
+    wchar_t fileName[MAX_PATH];
+    fileNameOf(path, fileName, MAX_PATH);
+    bool fullPath = compareWideTextNoCase(path, fileName) != 0;
+
+    EnableDebugPrivilege();
+    DWORD ids[kMaxProcesses];
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof ids, &bytes)) return GetLastError();
+
+    uint32_t result = 0;
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        if (matches(ids[i], path, fileName, fullPath)) result = endMatchedProcess(ids[i], result);
+    }
+    return result;
+}
+
+uint32_t KillProcessById(uint32_t processId)
+{
+    EnableDebugPrivilege();
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+    if (!process) {
+        uint32_t error = GetLastError();
+        return error ? error : ERROR_INVALID_PARAMETER;
+    }
+    if (HWND window = FindProcessWindow(processId)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.get(), kCloseGraceMs) == WAIT_OBJECT_0) return 0;
+    }
+    uint32_t error = WAIT_TIMEOUT;
+    if (!TerminateProcess(process.get(), 0)) error = GetLastError();
+    if (WaitForSingleObject(process.get(), kCloseGraceMs) == WAIT_OBJECT_0) return 0;
+    return error ? error : WAIT_TIMEOUT;
+}
+
+uint32_t RunProgram(const wchar_t* file, const wchar_t* parameters, bool hidden, uint32_t waitMs)
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = file;
+    info.lpParameters = parameters ? parameters : L"";
+    info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) return GetLastError();
+    // A document handed to an already running program yields no process handle.
+    UniqueHandle process(info.hProcess);
+    if (waitMs != 0 && process) WaitForSingleObject(process.get(), waitMs);
+    return 0;
+}

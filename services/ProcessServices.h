@@ -1,0 +1,18 @@
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+// Ending and starting processes: the installer ends the programs that hold the
+// files it replaces and starts the product's programs once they are in place.
+
+// Ends every process whose main program file is `path` (a full path), or whose
+// main program file name is `path` (a bare file name). 0 when nothing matched.
+uint32_t KillProcessByPath(const wchar_t* path);
+// 0 when the process has ended, else the error that kept it running.
+uint32_t KillProcessById(uint32_t processId);
+// Starts a program or document through the shell; waitMs 0 returns at once,
+// INFINITE waits for the end. Only a failed start is reported.
+uint32_t RunProgram(const wchar_t* file, const wchar_t* parameters, bool hidden, uint32_t waitMs);
+bool EnableDebugPrivilege();
+// First top-level window in Z order (hidden and owned ones included) of the process.
+HWND FindProcessWindow(uint32_t processId);

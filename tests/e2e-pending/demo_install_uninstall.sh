@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The demo product, end to end, with the real engine: build its setups (the
+# demo and an older release of it) with the setup builder; install silently
+# the older release, the demo over it, the demo again and the older release
+# over the demo, checking after each what is on the system (files and their
+# versions, registration, uninstall record, shortcuts, task, certificate,
+# running programs); uninstall through the installed Uninstall.exe /S and check
+# that nothing remains; then the same install driven through the wizard.
+# Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
+# and a persistent wineserver runs.
+set -uo pipefail
+build=$1
+source=$2
+export TESSALY_BIN=$build/bin
+. "$source/scripts/tessaly-state.sh"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_line() { grep -qE -- "$2" <<<"$1" || fail "missing: $2"; }
+
+work=$build/e2e-demo
+rm -rf "$work" && mkdir -p "$work"
+build_setup() {
+    (cd "$build/bin" && wine setupbuilder.exe "$1" setup.exe "$(winepath -w "$2")") >"$work/builder.log" 2>&1 ||
+        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
+}
+setup_exe=$work/TessalySetup.exe
+old_exe=$work/TessalySetup-1.1.exe
+build_setup demo "$setup_exe"
+build_setup demo-old "$old_exe"
+
+dir='C:\\Program Files \(x86\)\\Halvoria\\Tessaly'
+# check_installed [tool version] [agent version] [core version] [record version] [setup]
+check_installed() {
+    local tool=${1:-1.2.0.0} agent=${2:-1.2.0.0} core=${3:-1.2.0.0} record=${4:-1.2.0.0} setup=${5:-$setup_exe}
+    local state
+    state=$(tessaly_state)
+    expect_line "$state" "^file $dir\\\\TessalyTool.exe version ${tool//./\\.}$"
+    expect_line "$state" "^file $dir\\\\TessalyAgent.exe version ${agent//./\\.}$"
+    expect_line "$state" "^file $dir\\\\Res\\\\Logo_Long.bmp$"
+    expect_line "$state" "^file $dir\\\\Uninstall.exe"
+    expect_line "$state" "^file C:\\\\windows\\\\syswow64\\\\TessalyCore.dll version ${core//./\\.}$"
+    expect_line "$state" '^registration \(Default\)=.*\\TessalyCore.dll$'
+    expect_line "$state" '^record DisplayName=Tessaly$'
+    expect_line "$state" '^record Publisher=Halvoria$'
+    expect_line "$state" "^record DisplayVersion=${record//./\\.}$"
+    expect_line "$state" "^record Language=0x${language_index:-1}$"
+    expect_line "$state" "^record UninstallString=\"$dir\\\\Uninstall.exe\"$"
+    expect_line "$state" "^record DisplayIcon=\"$dir\\\\Uninstall.exe\"$"
+    expect_line "$state" '^settings ServiceUrl=https://tessaly.halvoria.example/service$'
+    expect_line "$state" '^shortcut users/Public/Desktop/Tessaly Tool.lnk$'
+    expect_line "$state" '^shortcut ProgramData/Microsoft/Windows/Start Menu/Programs/Halvoria Tessaly/Tessaly Tool.lnk$'
+    expect_line "$state" '^task Tessaly Update Check$'
+    expect_line "$state" '^certificate CA 7ACE180928F4AD6DCEE7053A0FDD823CBAF0B2CB$'
+    expect_line "$state" "^process $dir\\\\TessalyAgent.exe$"
+    # Wine's zone manager answers E_NOTIMPL to SetZoneMapping, so no mapping
+    # exists; on Windows the ZoneMap\Domains key of halvoria.example holds
+    # "https"=2. The sink forgives AddTrustedSite, so the run went on: the
+    # task, certificate and agent checked above come after it in the list.
+    grep -q '^trusted-site' <<<"$state" && fail "a trusted site appeared although Wine cannot map one"
+    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup" || fail "Uninstall.exe is not a copy of the setup"
+    [ -z "$(tessaly_temp_leftovers)" ] || fail "the setup left its workspace: $(tessaly_temp_leftovers)"
+}
+
+check_removed() {
+    local left
+    left=$(tessaly_state; tessaly_temp_leftovers)
+    [ -z "$left" ] || fail "left after the uninstall:"$'\n'"$left"
+}
+
+# uninstall [caption of the uninstall wizard]
+uninstall() {
+    local title=${1:-Tessaly Uninstall}
+    wine "$(tessaly_dir)/Uninstall.exe" /S
+    # Silent or not, the copy shows its welcome page and waits for the click;
+    # the driver refuses (exit 3) a page that exists but nobody can see.
+    local rc=0
+    tessaly_driver click "$title" 1004 60000 || rc=$?
+    [ $rc -eq 0 ] || { fail "the uninstaller's welcome page was not there to click (driver $rc)"; return; }
+    tessaly_driver wait-window Tessaly 30000 || fail "the uninstall finishing list showed no farewell notice"
+    tessaly_driver wait-no-process Uninstallation_ 120000 || fail "the uninstaller copy did not end"
+    for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; done
+}
+
+silent_install() {
+    local rc=0
+    timeout 300 wine "$1" /S || rc=$?
+    [ $rc -eq 0 ] || fail "silent install of $(basename "$1") exit code $rc"
+}
+
+echo "== silent install of the older release"
+silent_install "$old_exe"
+tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list showed no welcome notice"
+check_installed 1.1.0.0 1.1.0.0 1.1.0.0 1.1.0.0 "$old_exe"
+
+echo "== the demo over it: newer files replace the older ones"
+silent_install "$setup_exe"
+check_installed
+
+echo "== the same setup again, silent: no question"
+silent_install "$setup_exe"
+check_installed
+
+echo "== the older release over the demo: CmpVer keeps the newer agent and component"
+silent_install "$old_exe"
+check_installed 1.1.0.0 1.2.0.0 1.2.0.0 1.1.0.0 "$old_exe"
+
+echo "== uninstall through Uninstall.exe /S"
+uninstall
+check_removed
+
+echo "== interactive install through the wizard, on a Chinese (PRC) system"
+# LANG sets Wine's system default language per process (zh_CN -> 0x0804).
+export LANG=zh_CN.UTF-8
+wine "$setup_exe" &
+setup_pid=$!
+tessaly_driver click "Tessaly 安装向导" 1002 60000 || fail "no Install button to click"
+tessaly_driver click "Tessaly 安装向导" 1005 120000 || fail "no Finish button after the run"
+wait $setup_pid || fail "interactive install exit code $?"
+language_index=0 check_installed
+uninstall "Tessaly 卸载向导"
+check_removed
+export LANG=C.UTF-8
+
+echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
+for mode in /REPAIR /UPGRADE; do
+    wine "$setup_exe" $mode &
+    pid=$!
+    tessaly_driver click "Tessaly Uninstall" 1004 60000 || fail "$mode: no Uninstall button"
+    tessaly_driver wait-text "Tessaly Uninstall" "Tessaly could not be removed completely." 60000 ||
+        fail "$mode: no failure text"
+    tessaly_driver click "Tessaly Uninstall" 1005 30000 || fail "$mode: no Finish button"
+    rc=0; wait $pid || rc=$?
+    [ $rc -ne 0 ] || fail "$mode: exit code 0 for a run that failed"
+    check_removed
+done
+
+echo "== broken packages: failure exit code, nothing installed, no workspace left"
+head -c 4096 /dev/urandom >"$work/corrupt.bin"
+bad=$work/demo-badmacro
+cp -r "$build/bin/demo" "$bad"
+printf '<!-- $(NoSuchMacro) -->\n' >>"$bad/PackageFiles/SetupScript.xml"
+(cd "$build/bin" && wine orvpack.exe "$(winepath -w "$bad/PackageFiles")" "$(winepath -w "$work/badmacro.bin")") ||
+    fail "orvpack could not pack the broken product"
+for archive in corrupt badmacro; do
+    (cd "$build/bin" && wine setupbuilder.exe --archive "$(winepath -w "$work/$archive.bin")" setup.exe \
+        "$(winepath -w "$work/$archive.exe")") >/dev/null || fail "cannot make the $archive setup"
+    rc=0; timeout 120 wine "$work/$archive.exe" /S || rc=$?
+    [ $rc -ne 0 ] || fail "$archive: exit code 0"
+    check_removed
+done
+
+echo "== a payload file in use during the install: replaced at restart, 3010"
+silent_install "$old_exe"
+wine "$build/bin/fileholder.exe" 'C:\windows\syswow64\TessalyCore.dll' &
+sleep 2
+rc=0; timeout 300 wine "$setup_exe" /S || rc=$?
+[ $rc -eq 3010 ] || fail "install over a busy file: exit code $rc, not 3010"
+tessaly_driver kill fileholder.exe
+wine wineboot -r >/dev/null 2>&1
+check_installed
+uninstall
+check_removed
+
+[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
+exit $((failures > 0))

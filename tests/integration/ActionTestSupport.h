@@ -1,0 +1,48 @@
+#pragma once
+// Builds actions of the built-in kinds from small XML texts, as a list run does.
+#include "platform/TextValue.h"
+#include "script/ActionFactory.h"
+#include "script/ScriptAction.h"
+#include "script/ScriptElement.h"
+
+#include <tinyxml.h>
+#include <memory>
+#include <string>
+
+namespace actiontest {
+
+constexpr int32_t kUtf8Encoding = 0;
+constexpr int32_t kEnglish = 1;
+
+struct ElementTree {
+    TiXmlDocument document;
+    std::unique_ptr<ScriptElement> root;
+
+    explicit ElementTree(const std::string& xml)
+    {
+        document.Parse(xml.c_str());
+        if (!document.Error())
+            root.reset(ScriptElement::build(document.RootElement(), kUtf8Encoding, kEnglish));
+    }
+};
+
+// One action element and the action the factory makes of it.
+struct ActionUnderTest {
+    ElementTree tree;
+    std::unique_ptr<ScriptAction> action;
+
+    explicit ActionUnderTest(const std::string& xml) : tree(xml)
+    {
+        static ActionFactory factory;
+        if (tree.root) action.reset(factory.create(tree.root.get()));
+    }
+    uint32_t execute() { return action ? action->execute(nullptr) : 0xFFFFFFFFu; }
+};
+
+// Mirrors XML attribute quoting for paths built at run time.
+inline std::string xmlPath(const std::wstring& path)
+{
+    return TextValue(path.c_str()).coded();
+}
+
+} // namespace actiontest

@@ -1,0 +1,109 @@
+#include "app/ProcessTokens.h"
+#include "app/SelfDelete.h"
+#include "platform/Handles.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool writeFile(const std::wstring& path, const char* text)
+{
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && WriteFile(file.get(), text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+}
+
+bool waitUntilGone(const std::wstring& path, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+        if (!testsupport::fileExists(path)) return true;
+        Sleep(50);
+    }
+    return !testsupport::fileExists(path);
+}
+
+// The restart queue: pairs of source and target, "\??\" before the path, an empty target for a deletion.
+bool pendingDeletion(const std::wstring& path)
+{
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                      key.put()) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, 0);
+    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return false;
+    const std::wstring wanted = L"\\??\\" + path;
+    for (const wchar_t* p = data.data(); *p;) {
+        std::wstring source = p;
+        p += source.size() + 1;
+        std::wstring target = p;
+        p += target.size() + 1;
+        if (_wcsicmp(source.c_str(), wanted.c_str()) == 0 && target.empty()) return true;
+        if (!*p) break;
+    }
+    return false;
+}
+
+} // namespace
+
+// A file whose name holds a shell separator is deleted alone: the decoy that
+// an unquoted "del ...\a&b.exe" would hit stays.
+TEST(SelfDelete, HiddenShellDeletesTheFileAndRestartQueueHoldsIt)
+{
+    const std::wstring dir = testsupport::tempDirectory() + L"selfdelete_test\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring target = dir + L"a&b.exe";
+    const std::wstring decoy = dir + L"a";
+    ASSERT_TRUE(writeFile(target, "program"));
+    ASSERT_TRUE(writeFile(decoy, "decoy"));
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+
+    wchar_t command[520] = {};
+    ASSERT_TRUE(startDeleteAfterExit(target.c_str(), command));
+    EXPECT_TRUE(pendingDeletion(target));
+    wchar_t shell[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"COMSPEC", shell, MAX_PATH);
+    EXPECT_EQ(0, std::wstring(command).find(std::wstring(shell) + L" /c del \"")) << command;
+    EXPECT_EQ(static_cast<DWORD>(HIGH_PRIORITY_CLASS), GetPriorityClass(GetCurrentProcess()));
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+
+    EXPECT_TRUE(waitUntilGone(target, 15000));
+    EXPECT_TRUE(testsupport::fileExists(decoy));
+    DeleteFileW(decoy.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+TEST(SelfDelete, RefusesMissingPathOrShell)
+{
+    EXPECT_FALSE(startDeleteAfterExit(nullptr));
+    EXPECT_FALSE(startDeleteAfterExit(L""));
+    // No short form for a file that does not exist.
+    EXPECT_FALSE(startDeleteAfterExit(L"C:\\no\\such\\dir\\Uninstall.exe"));
+
+    wchar_t saved[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"COMSPEC", saved, MAX_PATH);
+    SetEnvironmentVariableW(L"COMSPEC", nullptr);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_FALSE(startDeleteAfterExit(self));
+    SetEnvironmentVariableW(L"COMSPEC", saved);
+}
+
+// Wine's token always passes the check, so only the administrator answer can
+// be observed here; a limited user on Windows gets false.
+TEST(Administrator, WineTokenIsAdministratorAndImpersonationEnds)
+{
+    EXPECT_TRUE(tokenIsAdministrator());
+    HANDLE token = nullptr;
+    EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NO_TOKEN), GetLastError());
+    EXPECT_TRUE(tokenIsAdministrator());
+}

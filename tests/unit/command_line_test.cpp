@@ -1,0 +1,69 @@
+#include "app/CommandLine.h"
+#include "app/InstallContext.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const wchar_t* program;
+    std::vector<const wchar_t*> args; // after argument 0
+    int32_t mode;
+    int32_t silent;
+    int32_t launchedAsCopy;
+    int32_t selfDeleteAllowed;
+};
+
+} // namespace
+
+TEST(CommandLine, SwitchesAndFileNameDecideTheMode)
+{
+    const wchar_t* setup = L"C:\\dist\\setup.exe";
+    const wchar_t* uninstaller = L"C:\\Program Files\\Halvoria\\Uninstall.exe";
+    const Case cases[] = {
+        {setup, {}, Install, 0, 0, 1},
+        {setup, {L"/s"}, Install, 1, 0, 1},
+        {setup, {L"/SILENT"}, Install, 1, 0, 1},
+        {setup, {L"-s"}, Install, 1, 0, 1},
+        {setup, {L"-SILENT"}, Install, 0, 0, 1},
+        {setup, {L"/Q"}, Install, 0, 0, 1},
+        {setup, {L"/S/UNINSTALL"}, Install, 0, 0, 1},
+        {setup, {L"-UNINSTALL"}, Install, 0, 0, 1},
+        {setup, {L"/UNINSTALL", L"/REPAIR"}, Uninstall, 0, 0, 1},
+        {setup, {L"/REPAIR", L"/UNINSTALL"}, Repair, 0, 0, 1},
+        {setup, {L"/upgrade", L"/s"}, Upgrade, 1, 0, 1},
+        {setup, {L"/Uninstall_Copy", L"/UNINSTALL"}, Uninstall, 0, 1, 1},
+        {setup, {L"/UNINSTALL", L"/UNINSTALL_COPY"}, Uninstall, 0, 0, 1},
+        {setup, {L"/S", L"/S", L"/SILENT"}, Install, 1, 0, 1},
+        {uninstaller, {}, UninstallLauncher, 0, 0, 0},
+        {uninstaller, {L"/SILENT"}, UninstallLauncher, 1, 0, 0},
+        {uninstaller, {L"-S"}, UninstallLauncher, 1, 0, 0},
+        {uninstaller, {L"/UNINSTALL"}, Uninstall, 0, 0, 1},
+        {uninstaller, {L"/UNINSTALL_COPY", L"/S"}, Uninstall, 1, 1, 1},
+        {L"C:\\x\\MyUninstall.EXE", {}, UninstallLauncher, 0, 0, 0},
+        {L"C:\\x\\Uninstall2.exe", {}, Install, 0, 0, 1},
+        // Only the file name counts, not the directories above it.
+        {L"C:\\uninstall.exe\\setup.exe", {}, Install, 0, 0, 1},
+        {L"uninstall.exe", {}, UninstallLauncher, 0, 0, 0},
+        {L"", {}, Install, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<const wchar_t*> argv{c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::Message() << "program " << c.program << ", " << c.args.size() << " switches, first "
+                                        << (c.args.empty() ? L"-" : c.args[0]));
+        CommandLineChoice choice = decideCommandLine(static_cast<int>(argv.size()), argv.data(), c.program);
+        EXPECT_EQ(c.mode, choice.mode);
+        EXPECT_EQ(c.silent, choice.silent);
+        EXPECT_EQ(c.launchedAsCopy, choice.launchedAsCopy);
+        EXPECT_EQ(c.selfDeleteAllowed, choice.selfDeleteAllowed);
+    }
+}
+
+TEST(CommandLine, NoArgumentsAtAllFallsBackToTheFileName)
+{
+    EXPECT_EQ(Install, decideCommandLine(0, nullptr, L"C:\\setup.exe").mode);
+    EXPECT_EQ(UninstallLauncher, decideCommandLine(0, nullptr, L"C:\\UNINSTALL.EXE").mode);
+    EXPECT_EQ(Install, decideCommandLine(0, nullptr, nullptr).mode);
+}

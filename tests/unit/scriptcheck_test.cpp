@@ -1,0 +1,236 @@
+#include "tools/scriptcheck/ScriptChecker.h"
+
+#include "actions/ActionCreators.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A complete, sound script with the case's own lines first inside Config, so
+// that the case's text decides which list, string or variable is found first.
+struct ScriptParts {
+    std::string body;
+    bool setupInfo = true;
+    bool strings = true;
+    bool templates = true;
+    bool lists = true;
+};
+
+std::string makeScript(const ScriptParts& parts)
+{
+    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n" + parts.body;
+    if (parts.setupInfo)
+        s += "<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n"
+             "<Publisher>H</Publisher>\n<Version>1.0.0.0</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n"
+             "</SetupInfo>\n";
+    if (parts.strings) {
+        s += "<CustomString>\n";
+        for (const char* key : kRequiredStringKeys)
+            s += std::string("<") + key + "><zh_cn>a</zh_cn><zh_tw>b</zh_tw><en_us>c</en_us></" + key + ">\n";
+        s += "</CustomString>\n";
+    }
+    if (parts.templates) {
+        s += "<ActionDescString>\n";
+        for (const BuiltinKind& kind : kBuiltinKinds)
+            s += std::string("<") + kind.name + "><zh_cn>a</zh_cn><zh_tw>b</zh_tw><en_us>c</en_us></" +
+                 kind.name + ">\n";
+        s += "</ActionDescString>\n";
+    }
+    if (parts.lists)
+        for (const char* list : {"Insall", "Uninstall", "Install Finish", "Uninstall Finish"})
+            s += std::string("<Action name=\"") + list + "\">\n<DelFile Src=\"$(InstallDir)\\a.txt\"/>\n</Action>\n";
+    return s + "</Config>\n";
+}
+
+int lineOf(const std::string& text, const std::string& marker)
+{
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return -1;
+    int line = 1;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+CheckFindings check(const std::string& text)
+{
+    CheckFindings findings;
+    ScriptChecker().checkText(text.data(), text.size(), findings);
+    return findings;
+}
+
+std::string describe(const CheckFindings& findings)
+{
+    return formatFindings("script", findings);
+}
+
+TEST(ScriptCheck, SoundScriptHasNoFinding)
+{
+    CheckFindings findings = check(makeScript({}));
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+struct BrokenCase {
+    const char* what;
+    ScriptParts parts;
+    const char* marker;   // the finding's line is the line holding this text
+    const char* message;  // part of the expected message
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class BrokenScript : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenScript, ReportsExactlyTheFaultAtItsLine)
+{
+    const BrokenCase& c = GetParam();
+    std::string text = makeScript(c.parts);
+    CheckFindings findings = check(text);
+    ASSERT_EQ(1, countErrors(findings)) << c.what << "\n" << describe(findings);
+    const CheckFinding* error = nullptr;
+    for (const CheckFinding& f : findings)
+        if (f.error) error = &f;
+    EXPECT_EQ(lineOf(text, c.marker), error->line) << c.what << "\n" << describe(findings);
+    EXPECT_NE(std::string::npos, error->message.find(c.message)) << c.what << "\n" << describe(findings);
+}
+
+std::string withoutLanguage(const char* key, const char* language)
+{
+    std::string s = "<CustomString>\n";
+    for (const char* k : kRequiredStringKeys) {
+        s += std::string("<") + k + ">";
+        for (const char* l : {"zh_cn", "zh_tw", "en_us"})
+            if (std::string(k) != key || std::string(l) != language)
+                s += std::string("<") + l + ">t</" + l + ">";
+        s += std::string("</") + k + ">\n";
+    }
+    return s + "</CustomString>\n";
+}
+
+std::string threeLists(const char* missing)
+{
+    std::string s;
+    for (const char* list : {"Insall", "Uninstall", "Install Finish", "Uninstall Finish"})
+        if (std::string(list) != missing) s += std::string("<Action name=\"") + list + "\"/>\n";
+    return s;
+}
+
+const BrokenCase kBrokenCases[] = {
+    {"unknown kind", {"<Action name=\"Insall\">\n<Copy Src=\"a\" Dest=\"b\"/>\n</Action>\n"},
+     "<Copy", "unknown action kind \"Copy\""},
+    {"unknown kind in a finish list", {"<Action name=\"Install Finish\">\n<Start Src=\"a\"/>\n</Action>\n"},
+     "<Start ", "unknown action kind \"Start\""},
+    {"missing template",
+     {"<ActionDescString><DelFile><en_us>x</en_us><zh_cn>x</zh_cn><zh_tw>x</zh_tw></DelFile></ActionDescString>\n"
+      "<Action name=\"Uninstall\">\n<DelDir Src=\"$(InstallDir)\"/>\n</Action>\n",
+      true, true, false},
+     "<DelDir", "DelDir: no description template"},
+    {"missing required attribute", {"<Action name=\"Insall\">\n<File Src=\"$(pf32)\\a\"/>\n</Action>\n"},
+     "<File Src", "required attribute Dest is missing"},
+    {"attribute empty only after expansion",
+     {"<CustomInfo><Nothing></Nothing></CustomInfo>\n<Action name=\"Uninstall\">\n<DelFile Src=\"$(Nothing)\"/>\n</Action>\n"},
+     "$(Nothing)\"", "DelFile: attribute Src is empty"},
+    {"empty optional attribute the kind refuses",
+     {"<Action name=\"Insall\">\n<RegCertFile Src=\"a.cer\" StoreName=\"\"/>\n</Action>\n"},
+     "<RegCertFile", "attribute StoreName is empty"},
+    {"KillProcess without Name or Pid", {"<Action name=\"Insall\">\n<KillProcess Pid=\"0\"/>\n</Action>\n"},
+     "<KillProcess", "Name or a non-zero Pid"},
+    {"task Create without Interval",
+     {"<Action name=\"Insall\">\n<SetAppTaskScheduler Name=\"T\" Type=\"Create\" AppPath=\"a.exe\"/>\n</Action>\n"},
+     "<SetAppTaskScheduler", "required attribute Interval is missing"},
+    {"root key in lower case",
+     {"<Action name=\"Uninstall\">\n<DelRegister Root=\"hkey_local_machine\" SubKey=\"SOFTWARE\\P\"/>\n</Action>\n"},
+     "<DelRegister", "unknown root key"},
+    {"odd binary data",
+     {"<Action name=\"Insall\">\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" "
+      "ValueData=\"D49E1\"/>\n</Action>\n"},
+     "<AddRegister", "odd number of digits"},
+    {"value type in lower case",
+     {"<Action name=\"Insall\">\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"reg_sz\" "
+      "ValueData=\"x\"/>\n</Action>\n"},
+     "<AddRegister", "unknown value type \"reg_sz\""},
+    {"missing list", {threeLists("Uninstall Finish"), true, true, true, false},
+     "<Config>", "action list \"Uninstall Finish\" is missing"},
+    {"installation list spelled as in English", {threeLists("Insall") + "<Action name=\"Install\"/>\n", true, true, true, false},
+     "<Config>", "spelled \"Insall\""},
+    {"undefined macro", {"<CustomInfo>\n<Dir>$(pf32)\\$(Nope)</Dir>\n</CustomInfo>\n"}, "$(Nope)", "undefined macro $(Nope)"},
+    {"undefined macro in a comment", {"<!-- was $(OldDir) -->\n"}, "$(OldDir)", "undefined macro $(OldDir)"},
+    {"macro cycle", {"<CustomInfo>\n<A>$(B)</A>\n<B>x$(A)</B>\n</CustomInfo>\n"}, "<A>", "macro cycle"},
+    {"string missing in one language", {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
+     "<IDS_BTN_CANCEL>", "IDS_BTN_CANCEL is missing in zh_tw"},
+    {"version not four-part",
+     {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Publisher>H</Publisher>\n"
+      "<Version>1.2.3</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
+      false},
+     "<Version>", "not a four-part version"},
+    {"product variable missing",
+     {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Version>1.0.0.0</Version>\n"
+      "<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
+      false},
+     "<SetupInfo>", "Publisher is missing"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenScript, testing::ValuesIn(kBrokenCases));
+
+TEST(ScriptCheck, MissingKeyIsOneFindingNamingAllLanguages)
+{
+    std::string s = withoutLanguage("", "");
+    size_t at = s.find("<IDS_NEED_ADMIN>");
+    s.erase(at, s.find('\n', at) + 1 - at);
+    std::string text = makeScript({s, true, false});
+    CheckFindings findings = check(text);
+    ASSERT_EQ(1, countErrors(findings)) << describe(findings);
+    EXPECT_EQ(lineOf(text, "<CustomString>"), findings[0].line);
+    EXPECT_NE(std::string::npos, findings[0].message.find("IDS_NEED_ADMIN is missing in zh_cn, zh_tw and en_us"));
+}
+
+TEST(ScriptCheck, BrokenXmlAndMissingDeclarationAreReportedWithTheirLines)
+{
+    CheckFindings broken = check("<?xml version=\"1.0\"?>\n<Config>\n<SetupInfo>\n</Config>\n");
+    ASSERT_EQ(1, countErrors(broken)) << describe(broken);
+    EXPECT_NE(std::string::npos, broken[0].message.find("not well-formed"));
+    EXPECT_GE(broken[0].line, 3);
+
+    std::string undeclared = makeScript({});
+    undeclared.erase(0, undeclared.find('\n') + 1);
+    CheckFindings findings = check(undeclared);
+    ASSERT_LE(1, countErrors(findings)) << describe(findings);
+    EXPECT_EQ(1, findings[0].line);
+    EXPECT_NE(std::string::npos, findings[0].message.find("XML declaration"));
+}
+
+TEST(ScriptCheck, UnclosedReferenceStopsTheScan)
+{
+    CheckFindings findings = check(makeScript({}) + "<!-- $( -->\n");
+    ASSERT_EQ(1, countErrors(findings)) << describe(findings);
+    EXPECT_NE(std::string::npos, findings[0].message.find("without a closing"));
+}
+
+TEST(ScriptCheck, AcceptedButIneffectiveValuesAreWarnings)
+{
+    std::string text = makeScript({"<Action name=\"Insall\">\n"
+                                   "<File Src=\"a\" Dest=\"b\" os=\"OS64\"/>\n"
+                                   "<SetAppTaskScheduler Name=\"T\" Type=\"create\"/>\n"
+                                   "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"0x10\"/>\n"
+                                   "</Action>\n"});
+    CheckFindings findings = check(text);
+    EXPECT_EQ(0, countErrors(findings)) << describe(findings);
+    ASSERT_EQ(3u, findings.size()) << describe(findings);
+    EXPECT_EQ(lineOf(text, "os=\"OS64\""), findings[0].line);
+    EXPECT_EQ(lineOf(text, "Type=\"create\""), findings[1].line);
+    EXPECT_EQ(lineOf(text, "0x10"), findings[2].line);
+}
+
+TEST(ScriptCheck, DemoProductScriptPasses)
+{
+    CheckFindings findings;
+    ASSERT_EQ(0u, ScriptChecker().checkFile(L"demo\\PackageFiles\\SetupScript.xml", findings));
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+} // namespace

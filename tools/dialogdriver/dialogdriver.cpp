@@ -1,0 +1,238 @@
+// dialogdriver: drives and observes the setup wizard from outside, for the
+// demo and the end-to-end tests (which run it under Wine next to the setup).
+//   dialogdriver click <title> <control id> [timeout ms]
+//       waits until a dialog with that caption is visible on screen (shown,
+//       non-zero size) with the control shown and enabled, then clicks it
+//   dialogdriver wait-window <title> [timeout ms]     a visible window appears
+//   dialogdriver wait-no-window <title> [timeout ms]  no such window is left
+//   dialogdriver wait-no-process <name> [timeout ms]  no process whose file
+//                                                     name contains <name>
+//   dialogdriver processes                            full paths of processes
+//   dialogdriver version <file>                       file version a.b.c.d
+//   dialogdriver text <title> <control id>            the control's text
+//   dialogdriver wait-text <title> <text> [timeout ms] a visible window of that
+//                                                     caption shows the text
+//   dialogdriver close <title>                        posts WM_CLOSE to it
+//   dialogdriver kill <name>                          ends every process whose
+//                                                     file name contains <name>
+// Exit codes: 0 done, 1 timed out / not found, 2 usage, 3 the dialog exists
+// but nobody can see it.
+#include "platform/Handles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+#include <windows.h>
+#include <psapi.h>
+
+namespace {
+
+const DWORD kDefaultTimeout = 60000;
+const DWORD kPoll = 100;
+
+std::string toUtf8(const wchar_t* text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+bool visibleOnScreen(HWND window)
+{
+    RECT area;
+    return IsWindowVisible(window) && !IsIconic(window) && GetWindowRect(window, &area) &&
+           area.right - area.left > 0 && area.bottom - area.top > 0;
+}
+
+struct Search {
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK matchTitle(HWND window, LPARAM param)
+{
+    Search* search = reinterpret_cast<Search*>(param);
+    wchar_t caption[512];
+    if (GetWindowTextW(window, caption, 512) > 0 && std::wcscmp(caption, search->title) == 0) {
+        // A visible match wins over a hidden one of the same caption.
+        if (!search->found || visibleOnScreen(window)) search->found = window;
+    }
+    return TRUE;
+}
+
+HWND findWindow(const wchar_t* title)
+{
+    Search search = {title, nullptr};
+    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+DWORD timeoutArg(int argc, wchar_t** argv, int index)
+{
+    return argc > index ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : kDefaultTimeout;
+}
+
+template <class Done>
+bool waitFor(DWORD timeout, Done done)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(kPoll);
+    }
+}
+
+int click(const wchar_t* title, int id, DWORD timeout)
+{
+    HWND seen = nullptr;
+    bool ready = waitFor(timeout, [&] {
+        HWND dialog = findWindow(title);
+        if (dialog) seen = dialog;
+        if (!dialog || !visibleOnScreen(dialog)) return false;
+        HWND control = GetDlgItem(dialog, id);
+        return control && IsWindowVisible(control) && IsWindowEnabled(control);
+    });
+    if (!ready) {
+        std::fprintf(stderr, "dialogdriver: %s\n",
+                     seen ? "the dialog exists but is not visible, or the control is not ready" : "no such dialog");
+        return seen ? 3 : 1;
+    }
+    HWND dialog = findWindow(title);
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+    return 0;
+}
+
+std::vector<std::wstring> processPaths()
+{
+    std::vector<std::wstring> paths;
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof ids, &bytes)) return paths;
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]));
+        if (!process) continue;
+        wchar_t path[MAX_PATH];
+        if (GetModuleFileNameExW(process.get(), nullptr, path, MAX_PATH) > 0) paths.push_back(path);
+    }
+    return paths;
+}
+
+bool processRunning(const wchar_t* name)
+{
+    std::wstring wanted(name);
+    for (wchar_t& c : wanted) c = static_cast<wchar_t>(towlower(c));
+    for (std::wstring path : processPaths()) {
+        std::wstring file = path.substr(path.find_last_of(L"\\/") + 1);
+        for (wchar_t& c : file) c = static_cast<wchar_t>(towlower(c));
+        if (file.find(wanted) != std::wstring::npos) return true;
+    }
+    return false;
+}
+
+int printVersion(const wchar_t* file)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(file, &handle);
+    if (size == 0) return 1;
+    std::vector<unsigned char> data(size);
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(file, 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
+        return 1;
+    std::printf("%u.%u.%u.%u\n", unsigned(HIWORD(info->dwFileVersionMS)), unsigned(LOWORD(info->dwFileVersionMS)),
+                unsigned(HIWORD(info->dwFileVersionLS)), unsigned(LOWORD(info->dwFileVersionLS)));
+    return 0;
+}
+
+int printText(const wchar_t* title, int id)
+{
+    HWND dialog = findWindow(title);
+    if (!dialog) return 1;
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    std::printf("%s\n", toUtf8(text).c_str());
+    return 0;
+}
+
+BOOL CALLBACK matchChildText(HWND child, LPARAM param)
+{
+    std::pair<const wchar_t*, bool>* search = reinterpret_cast<std::pair<const wchar_t*, bool>*>(param);
+    wchar_t text[1024];
+    if (GetWindowTextW(child, text, 1024) > 0 && std::wcscmp(text, search->first) == 0) {
+        search->second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool showsText(const wchar_t* title, const wchar_t* text)
+{
+    HWND window = findWindow(title);
+    if (!window || !visibleOnScreen(window)) return false;
+    std::pair<const wchar_t*, bool> search(text, false);
+    EnumChildWindows(window, matchChildText, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+int killProcesses(const wchar_t* name)
+{
+    std::wstring wanted(name);
+    for (wchar_t& c : wanted) c = static_cast<wchar_t>(towlower(c));
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof ids, &bytes)) return 1;
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
+                                             SYNCHRONIZE, FALSE, ids[i]));
+        wchar_t path[MAX_PATH];
+        if (!process || GetModuleFileNameExW(process.get(), nullptr, path, MAX_PATH) == 0) continue;
+        std::wstring file(path);
+        file = file.substr(file.find_last_of(L"\\/") + 1);
+        for (wchar_t& c : file) c = static_cast<wchar_t>(towlower(c));
+        if (file.find(wanted) == std::wstring::npos) continue;
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+    }
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) return 2;
+    std::wstring command = argv[1];
+    if (command == L"click" && argc >= 4) return click(argv[2], _wtoi(argv[3]), timeoutArg(argc, argv, 4));
+    if (command == L"wait-window" && argc >= 3)
+        return waitFor(timeoutArg(argc, argv, 3), [&] {
+                   HWND window = findWindow(argv[2]);
+                   return window && visibleOnScreen(window);
+               }) ? 0 : 1;
+    if (command == L"wait-no-window" && argc >= 3)
+        return waitFor(timeoutArg(argc, argv, 3), [&] { return findWindow(argv[2]) == nullptr; }) ? 0 : 1;
+    if (command == L"wait-no-process" && argc >= 3)
+        return waitFor(timeoutArg(argc, argv, 3), [&] { return !processRunning(argv[2]); }) ? 0 : 1;
+    if (command == L"processes") {
+        for (const std::wstring& path : processPaths()) std::printf("%s\n", toUtf8(path.c_str()).c_str());
+        return 0;
+    }
+    if (command == L"version" && argc >= 3) return printVersion(argv[2]);
+    if (command == L"text" && argc >= 4) return printText(argv[2], _wtoi(argv[3]));
+    if (command == L"wait-text" && argc >= 4)
+        return waitFor(timeoutArg(argc, argv, 4), [&] { return showsText(argv[2], argv[3]); }) ? 0 : 1;
+    if (command == L"close" && argc >= 3) {
+        HWND window = findWindow(argv[2]);
+        return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
+    std::fputs("dialogdriver: unknown command or missing argument\n", stderr);
+    return 2;
+}

@@ -1,0 +1,25 @@
+#include "tools/scriptcheck/CheckFinding.h"
+
+#include <algorithm>
+
+int countErrors(const CheckFindings& findings)
+{
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                          [](const CheckFinding& f) { return f.error; }));
+}
+
+std::string formatFindings(const char* path, const CheckFindings& findings)
+{
+    CheckFindings sorted = findings;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CheckFinding& a, const CheckFinding& b) { return a.line < b.line; });
+    std::string text;
+    for (const CheckFinding& finding : sorted) {
+        text += path ? path : "";
+        text += ":" + std::to_string(finding.line) + ": ";
+        text += finding.error ? "error: " : "warning: ";
+        text += finding.message;
+        text += "\n";
+    }
+    return text;
+}

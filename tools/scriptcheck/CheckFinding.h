@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// One problem found in a setup script, at a 1-based line (0 when the
+// problem concerns the whole file).
+struct CheckFinding {
+    int line = 0;
+    bool error = true;
+    std::string message; // UTF-8
+};
+
+using CheckFindings = std::vector<CheckFinding>;
+
+inline void addError(CheckFindings& out, int line, std::string message)
+{
+    out.push_back({line, true, std::move(message)});
+}
+
+inline void addWarning(CheckFindings& out, int line, std::string message)
+{
+    out.push_back({line, false, std::move(message)});
+}
+
+int countErrors(const CheckFindings& findings);
+// "path:line: error: message" lines, in line order.
+std::string formatFindings(const char* path, const CheckFindings& findings);

@@ -1,0 +1,22 @@
+#pragma once
+#include "tools/scriptcheck/CheckFinding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Checks a setup script the way the engine will meet it: the text is loaded
+// and expanded by the engine's own script code (built-in macros get stand-in
+// folder values), and every list, action, template and string the engine
+// and its dialog look up is checked. Findings carry the script's line numbers.
+class ScriptChecker {
+public:
+    // 0, or the Win32 error of a file that cannot be read (nothing checked).
+    uint32_t checkFile(const wchar_t* path, CheckFindings& out);
+    // The script text as it would be stored in SetupScript.xml.
+    void checkText(const char* text, size_t length, CheckFindings& out);
+};
+
+// The IDS_ keys the wizard and the list runs look up.
+extern const char* const kRequiredStringKeys[18];
+// The three languages a key needs.
+extern const char* const kScriptLanguages[3];

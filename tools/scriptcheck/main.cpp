@@ -1,0 +1,44 @@
+// scriptcheck: checks a setup script before it is packed into a setup.exe.
+//   scriptcheck SetupScript.xml
+// Prints one line per finding; exit code 0 when there is no error, 1 when
+// there are errors, 2 when the file cannot be read.
+#include "tools/scriptcheck/ScriptChecker.h"
+
+#include <cstdio>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+std::string toUtf8(const wchar_t* text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: scriptcheck SetupScript.xml\n", stderr);
+        return 2;
+    }
+    std::string path = toUtf8(argv[1]);
+    CheckFindings findings;
+    uint32_t code = ScriptChecker().checkFile(argv[1], findings);
+    if (code != 0) {
+        std::fprintf(stderr, "%s: cannot be read (code 0x%08X)\n", path.c_str(), static_cast<unsigned>(code));
+        return 2;
+    }
+    std::string report = formatFindings(path.c_str(), findings);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    int errors = countErrors(findings);
+    std::printf("%s: %d error(s), %d warning(s)\n", path.c_str(), errors,
+                static_cast<int>(findings.size()) - errors);
+    return errors == 0 ? 0 : 1;
+}
