@@ -6,22 +6,17 @@
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
+#include "script/ActionKind.h"
 #include "script/ScriptElement.h"
 #include "services/FileSystem.h"
 #include "services/Registration.h"
 
 #include <windows.h>
 #include <shlwapi.h>
-#include <cwchar>
 #include <new>
 #include <string>
 
 namespace {
-
-bool isOs64(const TextValue& os)
-{
-    return wcscmp(os.wide(), L"os64") == 0;
-}
 
 bool endsWith(const std::wstring& text, wchar_t c)
 {
@@ -37,41 +32,35 @@ uint32_t ensureDirectory(std::wstring directory)
     return CreateDirectoryPath(directory.c_str());
 }
 
-class FileAction : public ScriptAction {
+class FileAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "File"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return 0;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         if (uint32_t result = readRequired("Dest", destination_)) return result;
         if (uint32_t result = readRequired("Src", source_)) return result;
         register_ = element_->attributeBool("Register", false);
         compareVersions_ = element_->attributeBool("CmpVer", false);
-        readOptional("os", os_);
-        parsed_ = true;
+        readOs();
         return 0;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (uint32_t result = describeTemplate(descriptions, "File", text)) return result;
         fillPlaceholder(text, L"$[src]", source_);
         fillPlaceholder(text, L"$[dest]", destination_);
         if (register_) text += L"Register=\"True\"";
         if (compareVersions_) text += L"CmpVer=\"True\"";
-        return 0;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (skippedByOs(os_)) return 0;
         // On a 64-bit system, "os64" asks for the native registration tool.
-        bool is64 = isOs64(os_);
+        bool is64 = asksForOs64();
         std::wstring source = source_.wide();
         std::wstring destination = destination_.wide();
         if (endsWith(source, L'*') || endsWith(source, L'\\')) return copyTree(source, destination);
@@ -111,39 +100,32 @@ private:
     TextValue destination_;
     bool register_ = false;
     bool compareVersions_ = false;
-    TextValue os_;
 };
 
-class DelFileAction : public ScriptAction {
+class DelFileAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "DelFile"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return 0;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         if (uint32_t result = readRequired("Src", source_)) return result;
         unregister_ = element_->attributeBool("Unregister", false);
-        readOptional("os", os_);
-        parsed_ = true;
+        readOs();
         return 0;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (uint32_t result = describeTemplate(descriptions, "DelFile", text)) return result;
         fillPlaceholder(text, L"$[src]", source_);
         if (unregister_) text += L" UnRegister=\"True\"";
-        return 0;
     }
 
     // The unregister flag is shown only; deletion does not depend on it.
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (skippedByOs(os_)) return 0;
         return DeleteFileOrSchedule(source_.wide());
     }
 
@@ -151,36 +133,30 @@ private:
     Wow64RedirectionOff redirectionOff_;
     TextValue source_;
     bool unregister_ = false;
-    TextValue os_;
 };
 
-class DelDirAction : public ScriptAction {
+class DelDirAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "DelDir"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return 0;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         if (uint32_t result = readRequired("Src", source_)) return result;
         onlyWhenEmpty_ = element_->attributeBool("CheckIsEmpty", true);
-        parsed_ = true;
         return 0;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (uint32_t result = describeTemplate(descriptions, "DelDir", text)) return result;
         fillPlaceholder(text, L"$[src]", source_);
         if (onlyWhenEmpty_) text += L" CheckIsEmpty=\"True\"";
-        return 0;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        if (uint32_t result = parse(0)) return result;
         // Not empty, missing or not a directory: nothing is removed.
         if (onlyWhenEmpty_ && !PathIsDirectoryEmptyW(source_.wide())) return 0;
         return DeleteDirectoryTree(source_.wide());

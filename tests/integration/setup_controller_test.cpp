@@ -1,5 +1,6 @@
 #include "platform/Handles.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RemoveTree.h"
 #include "tools/packager/PackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 using Report = std::map<std::string, std::string>;
 using testsupport::fileExists;
+using testsupport::removeTree;
 
 std::wstring probeDir() { return testsupport::tempDirectory() + L"controller_probe_test\\"; }
 std::wstring reportDir() { return probeDir() + L"reports"; }
@@ -98,23 +100,6 @@ bool waitUntilGone(const std::wstring& path, DWORD milliseconds = 20000)
 {
     for (DWORD waited = 0; waited < milliseconds && fileExists(path); waited += 50) Sleep(50);
     return !fileExists(path);
-}
-
-void removeTree(const std::wstring& dir)
-{
-    WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileW((dir + L"\\*").c_str(), &data));
-    if (find) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = dir + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(path);
-            else DeleteFileW(path.c_str());
-        } while (FindNextFileW(find.get(), &data));
-    }
-    RemoveDirectoryW(dir.c_str());
 }
 
 class ControllerProcess : public testing::Test {
