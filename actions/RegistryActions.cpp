@@ -8,6 +8,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
+#include "script/ActionKind.h"
 #include "script/ScriptElement.h"
 #include "services/ProcessServices.h"
 #include "services/Registry.h"
@@ -30,11 +31,6 @@ int digitValue(char c)
     return -1;
 }
 
-bool isOs64(const TextValue& os)
-{
-    return wcscmp(os.wide(), L"os64") == 0;
-}
-
 // Root\SubKey\ValueName, both separators always present.
 TextValue registryPath(const TextValue& root, const TextValue& subKey, const TextValue& valueName)
 {
@@ -48,64 +44,85 @@ TextValue registryPath(const TextValue& root, const TextValue& subKey, const Tex
 
 // Redirection stays off for the thread while a registry action exists, so that
 // paths to the native system directory reach it on a 64-bit system.
-class RegistryAction : public ScriptAction {
+class RegistryAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
 private:
     Wow64RedirectionOff redirection_;
 };
 
-class AddRegisterAction : public RegistryAction {
+// Root, SubKey and the value's name address one value in the chosen view.
+class RegistryValueAction : public RegistryAction {
 public:
     using RegistryAction::RegistryAction;
 
-    uint32_t parse(int force) override
+protected:
+    uint32_t readKey()
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("Root", root_);
         if (result == rc::Ok) result = readRequired("SubKey", subKey_);
+        if (result == rc::Ok) readOptional("ValueName", valueName_);
+        return result;
+    }
+
+    void readView()
+    {
+        key64_ = element_->attributeBool("Key64", false);
+        readOs();
+    }
+
+    uint32_t location(RegLocation* out) const
+    {
+        HKEY root = nullptr;
+        if (!RegistryRootKey(root_.wide(), &root)) return rc::MissingArgument;
+        *out = RegLocation{root, subKey_.wide(), valueName_.wide(), key64_ ? 1 : 0};
+        return rc::Ok;
+    }
+
+    void fillPath(TextValue& text) const
+    {
+        fillPlaceholder(text, L"$[path]", registryPath(root_, subKey_, valueName_));
+    }
+
+    TextValue root_, subKey_, valueName_;
+    bool key64_ = false;
+};
+
+class AddRegisterAction : public RegistryValueAction {
+public:
+    using RegistryValueAction::RegistryValueAction;
+
+protected:
+    const char* kindName() const override { return "AddRegister"; }
+
+    uint32_t readAttributes() override
+    {
+        uint32_t result = readKey();
         if (result != rc::Ok) return result;
-        readOptional("ValueName", valueName_);
         readOptional("ValueType", valueType_);
         result = readRequired("ValueData", valueData_);
         if (result != rc::Ok) return result;
-        key64_ = element_->attributeBool("Key64", false);
-        readOptional("os", os_);
-        parsed_ = true;
+        readView();
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
-    {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "AddRegister", text);
-        if (result != rc::Ok) return result;
-        fillPlaceholder(text, L"$[path]", registryPath(root_, subKey_, valueName_));
-        return rc::Ok;
-    }
+    void fillDescription(TextValue& text) const override { fillPath(text); }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
-        if (skippedByOs(os_)) return rc::Ok;
-        HKEY root = nullptr;
-        if (!RegistryRootKey(root_.wide(), &root)) return rc::MissingArgument;
-        RegLocation location{root, subKey_.wide(), valueName_.wide(), key64_ ? 1 : 0};
-
+        RegLocation target;
+        if (uint32_t result = location(&target)) return result;
         const wchar_t* type = valueType_.wide();
-        if (wcscmp(type, L"REG_SZ") == 0) return WriteRegString(&location, valueData_.wide());
+        if (wcscmp(type, L"REG_SZ") == 0) return WriteRegString(&target, valueData_.wide());
         if (wcscmp(type, L"REG_DWORD") == 0)
-            return WriteRegDword(&location, static_cast<uint32_t>(atoi(valueData_.ansi())));
-        if (wcscmp(type, L"REG_BINARY") == 0) return writeBinary(location);
+            return WriteRegDword(&target, static_cast<uint32_t>(atoi(valueData_.ansi())));
+        if (wcscmp(type, L"REG_BINARY") == 0) return writeBinary(target);
         return rc::MissingArgument;
     }
 
 private:
-    uint32_t writeBinary(const RegLocation& location) const
+    uint32_t writeBinary(const RegLocation& target) const
     {
         const char* digits = valueData_.ansi();
         uint32_t count = 0;
@@ -115,102 +132,74 @@ private:
         if (!bytes) return rc::OutOfMemory;
         result = DecodeRegistryBinary(digits, bytes.get(), &count);
         if (result != rc::Ok) return result;
-        return WriteRegBinary(&location, bytes.get(), count);
+        return WriteRegBinary(&target, bytes.get(), count);
     }
 
-    TextValue root_, subKey_, valueName_, valueType_, valueData_, os_;
-    bool key64_ = false;
+    TextValue valueType_, valueData_;
 };
 
-class DelRegisterAction : public RegistryAction {
+class DelRegisterAction : public RegistryValueAction {
 public:
-    using RegistryAction::RegistryAction;
+    using RegistryValueAction::RegistryValueAction;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "DelRegister"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
-        uint32_t result = readRequired("Root", root_);
-        if (result == rc::Ok) result = readRequired("SubKey", subKey_);
-        if (result != rc::Ok) return result;
-        readOptional("ValueName", valueName_);
-        key64_ = element_->attributeBool("Key64", false);
-        readOptional("os", os_);
-        parsed_ = true;
-        return rc::Ok;
+        uint32_t result = readKey();
+        if (result == rc::Ok) readView();
+        return result;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "DelRegister", text);
-        if (result != rc::Ok) return result;
-        fillPlaceholder(text, L"$[path]", registryPath(root_, subKey_, valueName_));
+        fillPath(text);
         text += key64_ ? L" m_b64Key=true" : L" m_b64Key=false";
-        return rc::Ok;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
-        if (skippedByOs(os_)) return rc::Ok;
-        HKEY root = nullptr;
-        if (!RegistryRootKey(root_.wide(), &root)) return rc::MissingArgument;
-        RegLocation location{root, subKey_.wide(), valueName_.wide(), key64_ ? 1 : 0};
-        if (!valueName_.empty()) return DeleteRegValue(&location);
-        return DeleteRegKeyTree(&location);
+        RegLocation target;
+        if (uint32_t result = location(&target)) return result;
+        if (!valueName_.empty()) return DeleteRegValue(&target);
+        return DeleteRegKeyTree(&target);
     }
-
-private:
-    TextValue root_, subKey_, valueName_, os_;
-    bool key64_ = false;
 };
 
 class RunRegFileAction : public RegistryAction {
 public:
     using RegistryAction::RegistryAction;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "RunRegFile"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("Src", src_);
         if (result != rc::Ok) return result;
         key64_ = element_->attributeBool("Key64", false);
-        readOptional("os", os_);
-        parsed_ = true;
+        readOs();
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
-    {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "RunRegFile", text);
-        if (result != rc::Ok) return result;
-        fillPlaceholder(text, L"$[src]", src_);
-        return rc::Ok;
-    }
+    void fillDescription(TextValue& text) const override { fillPlaceholder(text, L"$[src]", src_); }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         // One width only: "os64" acts on a 64-bit system, anything else on a 32-bit one.
-        if (isOs64(os_) != is64BitSystem()) return rc::Ok;
+        if (asksForOs64() != is64BitSystem()) return rc::Ok;
 
         wchar_t editor[MAX_PATH];
         wchar_t parameters[MAX_PATH];
-        result = RegistryEditorCommand(is64BitSystem(), key64_, src_.wide(), editor, MAX_PATH, parameters,
-                                       MAX_PATH);
+        uint32_t result = RegistryEditorCommand(is64BitSystem(), key64_, src_.wide(), editor, MAX_PATH,
+                                                parameters, MAX_PATH);
         if (result != rc::Ok) return result;
         return RunProgram(editor, parameters, true, INFINITE);
     }
 
 private:
-    TextValue src_, os_;
+    TextValue src_;
     bool key64_ = false;
 };
 
