@@ -1,6 +1,8 @@
 // The registry kinds AddRegister, DelRegister and RunRegFile, executed from
 // script elements against the real registry of the 64-bit test prefix; every
 // effect is checked with the system's own registry functions.
+#include "tests/support/RegistryProbe.h"
+#include "tests/support/ElementTree.h"
 #include "actions/ActionCreators.h"
 #include "actions/RegistryActions.h"
 
@@ -20,25 +22,13 @@
 
 namespace {
 
-constexpr int32_t kUtf8 = 0;
-constexpr int32_t kEnglish = 1;
+using namespace testsupport;
+
 const wchar_t kBase[] = L"SOFTWARE\\OrviktaActionTest";
 constexpr REGSAM kView32 = KEY_WOW64_32KEY;
 constexpr REGSAM kView64 = KEY_WOW64_64KEY;
 
-struct Tree {
-    TiXmlDocument document;
-    std::unique_ptr<ScriptElement> root;
-
-    explicit Tree(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << document.ErrorDesc() << " in " << xml;
-        root.reset(ScriptElement::build(document.RootElement(), kUtf8, kEnglish));
-    }
-};
-
-std::unique_ptr<ScriptAction> actionFor(Tree& tree)
+std::unique_ptr<ScriptAction> actionFor(ElementTree& tree)
 {
     const std::string name = tree.root->name();
     ActionCreator creator = name == "AddRegister"   ? createAddRegisterAction
@@ -49,36 +39,9 @@ std::unique_ptr<ScriptAction> actionFor(Tree& tree)
 
 uint32_t run(const std::string& xml)
 {
-    Tree tree(xml);
+    ElementTree tree(xml);
     std::unique_ptr<ScriptAction> action = actionFor(tree);
     return action ? action->execute(nullptr) : 0xDEADBEEF;
-}
-
-struct RawValue {
-    LONG result = ERROR_FILE_NOT_FOUND;
-    DWORD type = 0;
-    std::vector<BYTE> bytes;
-};
-
-RawValue readRaw(REGSAM view, const std::wstring& path, const wchar_t* name)
-{
-    RawValue value;
-    UniqueRegKey key;
-    value.result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, key.put());
-    if (value.result != ERROR_SUCCESS) return value;
-    DWORD size = 0;
-    value.result = RegQueryValueExW(key.get(), name, nullptr, &value.type, nullptr, &size);
-    if (value.result != ERROR_SUCCESS) return value;
-    value.bytes.resize(size);
-    value.result = RegQueryValueExW(key.get(), name, nullptr, &value.type, value.bytes.data(), &size);
-    value.bytes.resize(size);
-    return value;
-}
-
-bool keyExists(REGSAM view, const std::wstring& path)
-{
-    UniqueRegKey key;
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
 }
 
 void createValue(REGSAM view, const std::wstring& path, const wchar_t* name)
@@ -370,10 +333,10 @@ TEST_F(RegistryActions, Descriptions)
          L"Import C:\\My Files\\a.reg, not $[Src] or $[path]"},
         {"<RunRegFile/>", rc::AttributeAbsent, L""},
     };
-    Tree descriptionTree(descriptions);
+    ElementTree descriptionTree(descriptions);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
-        Tree tree(c.element);
+        ElementTree tree(c.element);
         std::unique_ptr<ScriptAction> action = actionFor(tree);
         TextValue text;
         EXPECT_EQ(c.result, action->describe(descriptionTree.root.get(), nullptr, text));
@@ -382,8 +345,8 @@ TEST_F(RegistryActions, Descriptions)
         }
     }
 
-    Tree noTemplates("<ActionDescString><File><en_us>x</en_us></File></ActionDescString>");
-    Tree element("<RunRegFile Src=\"a.reg\"/>");
+    ElementTree noTemplates("<ActionDescString><File><en_us>x</en_us></File></ActionDescString>");
+    ElementTree element("<RunRegFile Src=\"a.reg\"/>");
     TextValue text;
     EXPECT_EQ(rc::NoDescription, actionFor(element)->describe(noTemplates.root.get(), nullptr, text));
 }
@@ -409,7 +372,7 @@ TEST_F(RegistryActions, RedirectionIsOffWhileAnActionExists)
     for (const char* xml : {"<AddRegister/>", "<DelRegister/>", "<RunRegFile/>"}) {
         SCOPED_TRACE(xml);
         {
-            Tree tree(xml);
+            ElementTree tree(xml);
             std::unique_ptr<ScriptAction> action = actionFor(tree);
             EXPECT_EQ(IMAGE_FILE_MACHINE_AMD64, peMachine(kernel));
         }
