@@ -2,6 +2,7 @@
 #include "actions/ActionCreators.h"
 
 #include "platform/ResultCodes.h"
+#include "script/ActionKind.h"
 #include "script/ScriptElement.h"
 #include "services/CertificateStore.h"
 
@@ -14,43 +15,32 @@ const wchar_t* noneWhenEmpty(const TextValue& text)
     return text.empty() ? nullptr : text.wide();
 }
 
-class RegCertFileAction : public ScriptAction {
+class RegCertFileAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "RegCertFile"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("Src", src_);
         if (result != rc::Ok) return result;
-        storeName_.clear();
-        result = element_->attribute("StoreName", storeName_);
-        if (result == rc::AttributeAbsent)
-            storeName_ = L"MY";
-        else if (result != rc::Ok)
-            return result;
-        else if (storeName_.empty())
-            return rc::MissingArgument;
-        parsed_ = true;
+        bool present = false;
+        result = readOptionalNotEmpty("StoreName", storeName_, &present);
+        if (result != rc::Ok) return result;
+        if (!present) storeName_ = L"MY";
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "RegCertFile", text);
-        if (result != rc::Ok) return result;
         fillPlaceholder(text, L"$[src]", src_);
         fillPlaceholder(text, L"$[store]", storeName_);
-        return rc::Ok;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        const uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         return ImportCertificateFile(src_.wide(), storeName_.wide());
     }
 
@@ -58,41 +48,32 @@ private:
     TextValue src_, storeName_;
 };
 
-class UnRegCertAction : public ScriptAction {
+class UnRegCertAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "UnRegCert"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("StoreName", storeName_);
         if (result == rc::Ok) result = readRequired("CertType", certType_);
         if (result == rc::Ok) result = readRequired("KeySpec", keySpec_);
         if (result != rc::Ok) return result;
-        cspName_.clear();
-        element_->attribute("CspName", cspName_);
-        cntName_.clear();
-        element_->attribute("CntName", cntName_);
-        parsed_ = true;
+        readOptional("CspName", cspName_);
+        readOptional("CntName", cntName_);
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "UnRegCert", text);
-        if (result != rc::Ok) return result;
         fillPlaceholder(text, L"$[store]", storeName_);
         fillPlaceholder(text, L"$[src]", certType_);
-        return rc::Ok;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        const uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         return RemoveMatchingCertificates(CertificateMaskOf(certType_.wide(), L"RSA", L"SM2"),
                                           CertificateMaskOf(keySpec_.wide(), L"KEYEXCHANGE", L"SIGNATURE"),
                                           noneWhenEmpty(cspName_), noneWhenEmpty(cntName_),

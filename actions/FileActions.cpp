@@ -1,6 +1,184 @@
-// Placeholder until this group of kinds lands: every creator reports "no kind".
+// File, DelFile and DelDir: put the package's files in place and take them
+// away again. WOW64 redirection is off while each exists, so $(sys64) paths
+// reach the native system directory.
 #include "actions/ActionCreators.h"
+#include "platform/Handles.h"
+#include "platform/ResultCodes.h"
+#include "platform/SystemFacts.h"
+#include "platform/TextFunctions.h"
+#include "script/ActionKind.h"
+#include "script/ScriptElement.h"
+#include "services/FileSystem.h"
+#include "services/Registration.h"
 
-ScriptAction* createFileAction(ScriptElement*) { return nullptr; }
-ScriptAction* createDelFileAction(ScriptElement*) { return nullptr; }
-ScriptAction* createDelDirAction(ScriptElement*) { return nullptr; }
+#include <windows.h>
+#include <shlwapi.h>
+#include <new>
+#include <string>
+
+namespace {
+
+bool endsWith(const std::wstring& text, wchar_t c)
+{
+    return !text.empty() && text.back() == c;
+}
+
+// Creates the directory chain of a directory path. The trailing backslash
+// keeps a dot anywhere in the path from being taken for a file name.
+uint32_t ensureDirectory(std::wstring directory)
+{
+    if (PathFileExistsW(directory.c_str())) return 0;
+    if (!endsWith(directory, L'\\')) directory += L'\\';
+    return CreateDirectoryPath(directory.c_str());
+}
+
+class FileAction : public ActionKind {
+public:
+    using ActionKind::ActionKind;
+
+protected:
+    const char* kindName() const override { return "File"; }
+
+    uint32_t readAttributes() override
+    {
+        if (uint32_t result = readRequired("Dest", destination_)) return result;
+        if (uint32_t result = readRequired("Src", source_)) return result;
+        register_ = element_->attributeBool("Register", false);
+        compareVersions_ = element_->attributeBool("CmpVer", false);
+        readOs();
+        return 0;
+    }
+
+    void fillDescription(TextValue& text) const override
+    {
+        fillPlaceholder(text, L"$[src]", source_);
+        fillPlaceholder(text, L"$[dest]", destination_);
+        if (register_) text += L"Register=\"True\"";
+        if (compareVersions_) text += L"CmpVer=\"True\"";
+    }
+
+    uint32_t run(InstallContext*) override
+    {
+        // On a 64-bit system, "os64" asks for the native registration tool.
+        bool is64 = asksForOs64();
+        std::wstring source = source_.wide();
+        std::wstring destination = destination_.wide();
+        if (endsWith(source, L'*') || endsWith(source, L'\\')) return copyTree(source, destination);
+        return copyFile(source, destination, is64);
+    }
+
+private:
+    // Version comparison and registration do not apply to tree copies.
+    static uint32_t copyTree(std::wstring source, std::wstring destination)
+    {
+        if (endsWith(source, L'*')) {
+            source.pop_back();
+            // Only the matching asterisk goes: "C:\dest\" and "C:\dest" name one directory.
+            if (endsWith(destination, L'*')) destination.pop_back();
+        }
+        if (uint32_t result = ensureDirectory(destination)) return result;
+        return CopyDirectoryTree(source.c_str(), destination.c_str());
+    }
+
+    uint32_t copyFile(const std::wstring& source, const std::wstring& destination, bool is64) const
+    {
+        if (destination.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+        wchar_t directory[MAX_PATH];
+        copyWideText(directory, MAX_PATH, destination.c_str());
+        if (!PathRemoveFileSpecW(directory)) return rc::MalformedData;
+        if (uint32_t result = ensureDirectory(directory)) return result;
+        // A copy skipped for the target's higher version is a success and
+        // still registers.
+        if (uint32_t result = CopyFileReplacing(source.c_str(), destination.c_str(), compareVersions_))
+            return result;
+        if (register_) return RegisterComponent(destination.c_str(), is64);
+        return 0;
+    }
+
+    Wow64RedirectionOff redirectionOff_;
+    TextValue source_;
+    TextValue destination_;
+    bool register_ = false;
+    bool compareVersions_ = false;
+};
+
+class DelFileAction : public ActionKind {
+public:
+    using ActionKind::ActionKind;
+
+protected:
+    const char* kindName() const override { return "DelFile"; }
+
+    uint32_t readAttributes() override
+    {
+        if (uint32_t result = readRequired("Src", source_)) return result;
+        unregister_ = element_->attributeBool("Unregister", false);
+        readOs();
+        return 0;
+    }
+
+    void fillDescription(TextValue& text) const override
+    {
+        fillPlaceholder(text, L"$[src]", source_);
+        if (unregister_) text += L" UnRegister=\"True\"";
+    }
+
+    // The unregister flag is shown only; deletion does not depend on it.
+    uint32_t run(InstallContext*) override
+    {
+        return DeleteFileOrSchedule(source_.wide());
+    }
+
+private:
+    Wow64RedirectionOff redirectionOff_;
+    TextValue source_;
+    bool unregister_ = false;
+};
+
+class DelDirAction : public ActionKind {
+public:
+    using ActionKind::ActionKind;
+
+protected:
+    const char* kindName() const override { return "DelDir"; }
+
+    uint32_t readAttributes() override
+    {
+        if (uint32_t result = readRequired("Src", source_)) return result;
+        onlyWhenEmpty_ = element_->attributeBool("CheckIsEmpty", true);
+        return 0;
+    }
+
+    void fillDescription(TextValue& text) const override
+    {
+        fillPlaceholder(text, L"$[src]", source_);
+        if (onlyWhenEmpty_) text += L" CheckIsEmpty=\"True\"";
+    }
+
+    uint32_t run(InstallContext*) override
+    {
+        // Not empty, missing or not a directory: nothing is removed.
+        if (onlyWhenEmpty_ && !PathIsDirectoryEmptyW(source_.wide())) return 0;
+        return DeleteDirectoryTree(source_.wide());
+    }
+
+private:
+    Wow64RedirectionOff redirectionOff_;
+    TextValue source_;
+    bool onlyWhenEmpty_ = true;
+};
+
+} // namespace
+
+ScriptAction* createFileAction(ScriptElement* element)
+{
+    return new (std::nothrow) FileAction(element);
+}
+ScriptAction* createDelFileAction(ScriptElement* element)
+{
+    return new (std::nothrow) DelFileAction(element);
+}
+ScriptAction* createDelDirAction(ScriptElement* element)
+{
+    return new (std::nothrow) DelDirAction(element);
+}

@@ -4,6 +4,7 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
+#include "script/ActionKind.h"
 #include "script/ScriptElement.h"
 #include "services/ProcessServices.h"
 
@@ -11,15 +12,15 @@
 
 namespace {
 
-class KillProcessAction : public ScriptAction {
+class KillProcessAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "KillProcess"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return 0;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         processId_ = 0;
         bool named = false;
         if (uint32_t result = readOptionalNotEmpty("Name", name_, &named)) return result;
@@ -27,23 +28,18 @@ public:
             processId_ = element_->attributeInt("Pid", 0);
             if (processId_ == 0) return rc::NoDescription;
         }
-        parsed_ = true;
         return 0;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (uint32_t result = describeTemplate(descriptions, "KillProcess", text)) return result;
         wchar_t number[16];
         formatWideText(number, 16, L"%d", processId_);
         fillPlaceholder(text, L"$[pname]", name_.empty() ? TextValue(number) : name_);
-        return 0;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        if (uint32_t result = parse(0)) return result;
         if (!name_.empty()) return KillProcessByPath(name_.wide());
         return KillProcessById(static_cast<uint32_t>(processId_));
     }
@@ -54,15 +50,15 @@ private:
     int32_t processId_ = 0;
 };
 
-class StartProcessAction : public ScriptAction {
+class StartProcessAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "StartProcess"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return 0;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         commandLine_.clear();
         if (uint32_t result = readRequired("Src", source_)) return result;
         // Read in the script's own code page like every other attribute, so a
@@ -70,14 +66,11 @@ public:
         readOptional("CmdLine", commandLine_);
         silent_ = element_->attributeBool("Silent", true);
         wait_ = element_->attributeBool("Wait", true);
-        parsed_ = true;
         return 0;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        if (uint32_t result = parse(0)) return result;
-        if (uint32_t result = describeTemplate(descriptions, "StartProcess", text)) return result;
         fillPlaceholder(text, L"$[src]", source_);
         if (!commandLine_.empty()) {
             text += L" CmdLine=\"";
@@ -86,12 +79,10 @@ public:
         }
         text += silent_ ? L" Silent=\"true\"" : L" Silent=\"false\"";
         text += wait_ ? L" Wait=\"true\"" : L" Wait=\"false\"";
-        return 0;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        if (uint32_t result = parse(0)) return result;
         return RunProgram(source_.wide(), commandLine_.wide(), silent_, wait_ ? INFINITE : 0);
     }
 

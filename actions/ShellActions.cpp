@@ -4,6 +4,7 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "script/ActionKind.h"
 #include "script/ScriptElement.h"
 #include "services/ShellServices.h"
 
@@ -14,15 +15,15 @@
 
 namespace {
 
-class CreateShortcutAction : public ScriptAction {
+class CreateShortcutAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "CreateShortcut"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("RootPath", rootPath_);
         if (result == rc::Ok) result = readRequired("Name", name_);
         if (result == rc::Ok) result = readRequired("Src", src_);
@@ -31,28 +32,21 @@ public:
         readOptional("Icon", icon_);
         readOptional("CmdLine", cmdLine_);
         index_ = element_->attributeInt("Index", 0);
-        parsed_ = true;
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "CreateShortcut", text);
-        if (result != rc::Ok) return result;
         TextValue path(rootPath_);
         path += L"\\";
         path += subDirName_;
         path += L"\\";
         path += name_;
         fillPlaceholder(text, L"$[path]", path);
-        return rc::Ok;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        const uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         const uint32_t created = CreateShellLink(rootPath_.wide(), subDirName_.wide(), name_.wide(),
                                                  src_.wide(), icon_.wide(), index_, cmdLine_.wide());
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -65,36 +59,22 @@ private:
     int index_ = 0;
 };
 
-class TrustedSiteAction : public ScriptAction {
+class TrustedSiteAction : public ActionKind {
 public:
     TrustedSiteAction(ScriptElement* element, const char* kindName, bool deleteMapping)
-        : ScriptAction(element), kindName_(kindName), deleteMapping_(deleteMapping)
+        : ActionKind(element), kindName_(kindName), deleteMapping_(deleteMapping)
     {
     }
 
-    uint32_t parse(int force) override
-    {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
-        const uint32_t result = readRequired("Url", url_);
-        parsed_ = result == rc::Ok;
-        return result;
-    }
+protected:
+    const char* kindName() const override { return kindName_; }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
-    {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, kindName_, text);
-        if (result != rc::Ok) return result;
-        fillPlaceholder(text, L"$[url]", url_);
-        return rc::Ok;
-    }
+    uint32_t readAttributes() override { return readRequired("Url", url_); }
 
-    uint32_t execute(InstallContext*) override
+    void fillDescription(TextValue& text) const override { fillPlaceholder(text, L"$[url]", url_); }
+
+    uint32_t run(InstallContext*) override
     {
-        const uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         if (deleteMapping_) return MapTrustedSite(url_.wide(), true);
         ComScope com;
         const uint32_t mapped = MapTrustedSite(url_.wide(), false);
@@ -107,15 +87,15 @@ private:
     TextValue url_;
 };
 
-class SetAppTaskSchedulerAction : public ScriptAction {
+class SetAppTaskSchedulerAction : public ActionKind {
 public:
-    using ScriptAction::ScriptAction;
+    using ActionKind::ActionKind;
 
-    uint32_t parse(int force) override
+protected:
+    const char* kindName() const override { return "SetAppTaskScheduler"; }
+
+    uint32_t readAttributes() override
     {
-        if (parsed_ && force != 1) return rc::Ok;
-        parsed_ = false;
-        if (!element_) return rc::MissingArgument;
         uint32_t result = readRequired("Name", name_);
         if (result == rc::Ok) result = readRequired("Type", type_);
         if (result != rc::Ok) return result;
@@ -131,15 +111,11 @@ public:
         if (result == rc::Ok && create && !present) result = rc::AttributeAbsent;
         if (result != rc::Ok) return result;
         interval_ = std::atoi(interval.ansi());
-        parsed_ = true;
         return rc::Ok;
     }
 
-    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    void fillDescription(TextValue& text) const override
     {
-        uint32_t result = parse(0);
-        if (result == rc::Ok) result = describeTemplate(descriptions, "SetAppTaskScheduler", text);
-        if (result != rc::Ok) return result;
         fillPlaceholder(text, L"$[name]", name_);
         fillPlaceholder(text, L"$[type]", type_);
         if (std::wcscmp(type_.wide(), L"Create") == 0) {
@@ -148,13 +124,10 @@ public:
             fillPlaceholder(note, L"$[Param]", param_);
             text += note;
         }
-        return rc::Ok;
     }
 
-    uint32_t execute(InstallContext*) override
+    uint32_t run(InstallContext*) override
     {
-        const uint32_t result = parse(0);
-        if (result != rc::Ok) return result;
         return ManageAppTask(name_.wide(), appPath_.wide(), param_.wide(), uint32_t(interval_), operation(),
                              description_.wide());
     }

@@ -83,12 +83,6 @@ struct MemoryDCTraits {
     static bool valid(Type h) { return h != nullptr; }
     static void close(Type h) { DeleteDC(h); }
 };
-struct IconTraits {
-    using Type = HICON;
-    static Type invalid() { return nullptr; }
-    static bool valid(Type h) { return h != nullptr; }
-    static void close(Type h) { DestroyIcon(h); }
-};
 struct WindowTraits {
     using Type = HWND;
     static Type invalid() { return nullptr; }
@@ -130,7 +124,6 @@ inline bool closeChecked(UniqueStdFile& file)
 }
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>; // bitmaps, brushes, fonts, regions
 using UniqueMemoryDC = UniqueResource<MemoryDCTraits>;   // CreateCompatibleDC / CreateDC results
-using UniqueIcon = UniqueResource<IconTraits>;           // icons not loaded with LR_SHARED
 using UniqueWindow = UniqueResource<WindowTraits>;       // windows this thread created
 
 // A window's DC from GetDC, given back with ReleaseDC.

@@ -9,7 +9,8 @@ class InstallContext;
 class ScriptElement;
 
 // Abstract base of the action kinds. Every kind starts describe and execute
-// with parse(0) and returns its error unchanged.
+// with parse(0) and returns its error unchanged; ActionKind (script/ActionKind.h)
+// holds that frame for the built-in kinds.
 class ScriptAction : public RefCounted {
 public:
     explicit ScriptAction(ScriptElement* element) : element_(element) {}

@@ -6,7 +6,7 @@
 // Certificate files into system stores, and removal of the certificates that
 // belong to a key provider.
 
-// Bits of the kind mask and of the key-spec mask.
+// Bits of the kind mask and of the KeySpec mask.
 enum CertificateKindFlags : uint32_t {
     CertKindRsa = 1,
     CertKindSm2 = 2,

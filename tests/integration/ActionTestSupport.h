@@ -4,27 +4,14 @@
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "tests/support/ElementTree.h"
 
-#include <tinyxml.h>
 #include <memory>
 #include <string>
 
 namespace actiontest {
 
-constexpr int32_t kUtf8Encoding = 0;
-constexpr int32_t kEnglish = 1;
-
-struct ElementTree {
-    TiXmlDocument document;
-    std::unique_ptr<ScriptElement> root;
-
-    explicit ElementTree(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        if (!document.Error())
-            root.reset(ScriptElement::build(document.RootElement(), kUtf8Encoding, kEnglish));
-    }
-};
+using testsupport::ElementTree;
 
 // One action element and the action the factory makes of it.
 struct ActionUnderTest {

@@ -3,6 +3,7 @@
 // prefix (never on the host's own drive), fixture paths, small file I/O, the
 // restart queue and the helper programs.
 #include "platform/Handles.h"
+#include "tests/support/RemoveTree.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -60,24 +61,7 @@ inline bool waitForFile(const std::wstring& path, const char* text = nullptr, in
     return false;
 }
 
-inline void removeTree(const std::wstring& dir)
-{
-    WIN32_FIND_DATAW entry;
-    UniqueFind find(FindFirstFileW((dir + L"\\*").c_str(), &entry));
-    if (find) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = dir + L"\\" + name;
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(find.get(), &entry));
-    }
-    RemoveDirectoryW(dir.c_str());
-}
+using testsupport::removeTree;
 
 // A fresh directory under the prefix's temporary directory, removed at the end.
 class ScratchDir {

@@ -4,6 +4,7 @@
 #include "platform/Handles.h"
 #include <commctrl.h>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace gui {
@@ -21,8 +22,10 @@ inline std::wstring binDirectory()
     return s.substr(0, s.find_last_of(L'\\') + 1);
 }
 
-// Starts a program with the given show command.
-inline Started startPath(const std::wstring& path, const std::wstring& arguments, WORD show = SW_SHOWNORMAL)
+// Starts a program with the given show command and, when given, its own
+// environment block (NUL-separated, ending with two NULs).
+inline Started startPath(const std::wstring& path, const std::wstring& arguments, WORD show = SW_SHOWNORMAL,
+                         const std::wstring* environment = nullptr)
 {
     std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW si{};
@@ -31,12 +34,38 @@ inline Started startPath(const std::wstring& path, const std::wstring& arguments
     si.wShowWindow = show;
     PROCESS_INFORMATION pi{};
     Started s;
-    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::wstring block = environment ? *environment : std::wstring();
+    if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                       environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? &block[0] : nullptr, nullptr, &si,
+                       &pi)) {
         CloseHandle(pi.hThread);
         s.process.reset(pi.hProcess);
         s.pid = pi.dwProcessId;
     }
     return s;
+}
+
+// This process's environment with the variables given replaced.
+inline std::wstring environmentWith(std::initializer_list<std::pair<std::wstring, std::wstring>> changes)
+{
+    std::wstring block;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* p = env; *p; p += lstrlenW(p) + 1) {
+        const std::wstring entry(p);
+        bool replaced = false;
+        for (const auto& c : changes)
+            replaced = replaced || _wcsnicmp(entry.c_str(), (c.first + L"=").c_str(), c.first.size() + 1) == 0;
+        if (replaced) continue;
+        block += entry;
+        block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+    for (const auto& c : changes) {
+        block += c.first + L"=" + c.second;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
 }
 
 // Starts a program of the build's bin directory.

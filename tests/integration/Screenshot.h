@@ -1,7 +1,7 @@
 #pragma once
 // Saves what the screen shows of a window as a PNG file, for a person to look at.
 #include "platform/Handles.h"
-#include <png.h>
+#include "tests/support/Pictures.h"
 #include <string>
 #include <vector>
 
@@ -29,18 +29,11 @@ inline bool saveScreenshot(HWND window, const std::wstring& path)
     for (size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = src[i + 2], rgba[i + 1] = src[i + 1], rgba[i + 2] = src[i], rgba[i + 3] = 255;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return false;
-    std::vector<unsigned char> png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) return false;
+    const std::vector<uint8_t> png = testsupport::encodePng(w, h, rgba);
+    if (png.empty()) return false;
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    return file && WriteFile(file.get(), png.data(), static_cast<DWORD>(size), &written, nullptr) && written == size;
+    return file && WriteFile(file.get(), png.data(), static_cast<DWORD>(png.size()), &written, nullptr) && written == png.size();
 }
 
 } // namespace gui

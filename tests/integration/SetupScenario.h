@@ -2,6 +2,7 @@
 // Test copies of setup.exe carrying a package made for one scenario: a small
 // setup script with the wizard's strings and action lists of the test's
 // choosing.
+#include "tests/support/Pictures.h"
 #include "platform/Handles.h"
 #include "tools/packager/PackageWriter.h"
 #include <map>
@@ -93,30 +94,7 @@ struct Script {
     }
 };
 
-// A 24-bit Windows bitmap of one colour.
-inline Bytes solidBitmap(int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh{};
-    BITMAPINFOHEADER ih{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + stride * h;
-    ih.biSize = sizeof(ih);
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    Bytes out(fh.bfSize, 0);
-    memcpy(out.data(), &fh, sizeof(fh));
-    memcpy(out.data() + sizeof(fh), &ih, sizeof(ih));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned char* p = out.data() + fh.bfOffBits + y * stride + x * 3;
-            p[0] = b, p[1] = g, p[2] = r;
-        }
-    return out;
-}
+using testsupport::solidBitmap;
 
 // A shortcut action leaving `name`.lnk in `folder`.
 inline std::string shortcut(const std::wstring& folder, const std::string& name)

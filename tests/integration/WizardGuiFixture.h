@@ -34,11 +34,12 @@ protected:
     }
 
     // Starts the scenario's setup copy; false when it could not be made.
-    bool run(const std::wstring& arguments, WORD show = SW_SHOWNORMAL)
+    bool run(const std::wstring& arguments, WORD show = SW_SHOWNORMAL, const wchar_t* exeName = L"setup.exe",
+             const std::wstring* environment = nullptr)
     {
-        const std::wstring exe = scenario::makeSetup(folder_, L"setup.exe", script_, gui::binDirectory());
+        const std::wstring exe = scenario::makeSetup(folder_, exeName, script_, gui::binDirectory());
         if (exe.empty()) return false;
-        process_ = gui::startPath(exe, arguments, show);
+        process_ = gui::startPath(exe, arguments, show, environment);
         return static_cast<bool>(process_.process);
     }
     HWND dialog(const std::string& titleKey)

@@ -1,17 +1,14 @@
+#include "ActionTestSupport.h"
 #include "services/CertificateStore.h"
 #include "actions/ActionCreators.h"
-#include "script/ActionFactory.h"
-#include "script/ScriptElement.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wincrypt.h>
-#include <tinyxml.h>
 
 #include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -332,12 +329,7 @@ TEST(CertificateRemoval, MasksFromText)
 TEST(CertificateActions, RegCertFileAndUnRegCert)
 {
     auto run = [](const std::string& xml) {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        std::unique_ptr<ScriptElement> element(ScriptElement::build(document.RootElement(), 0, 1));
-        ActionFactory factory;
-        std::unique_ptr<ScriptAction> action(factory.create(element.get()));
-        return action ? action->execute(nullptr) : 0xFFFFFFFFu;
+        return actiontest::ActionUnderTest(xml).execute();
     };
     const std::wstring rsa = fixturePath("store-rsa6.der");
     const std::wstring sm2 = fixturePath("sm2-2.der");

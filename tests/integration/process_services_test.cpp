@@ -61,7 +61,7 @@ TEST(KillProcessByPath, MatchesFullPathOrBareNameOnly)
 
         EXPECT_EQ(0u, KillProcessByPath(c.argument(dir).c_str()));
         FreeLibrary(library);
-        EXPECT_EQ(c.firstEnds, hasEnded(running.processes[0], 2000));
+        EXPECT_EQ(c.firstEnds, hasEnded(running.processes[0], c.firstEnds ? 2000 : 0));
         EXPECT_EQ(c.secondEnds, hasEnded(running.processes[1], c.secondEnds ? 2000 : 0));
     }
 }

@@ -1,6 +1,7 @@
 // Registry services against the real registry of the test prefix (64-bit
 // Wine prefix, 32-bit test program): both views of HKLM\SOFTWARE are checked
 // with the system's own functions, not through the services under test.
+#include "tests/support/RegistryProbe.h"
 #include "services/Registry.h"
 
 #include "platform/Handles.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 const wchar_t kBase[] = L"SOFTWARE\\OrviktaRegistryTest";
 constexpr REGSAM kView32 = KEY_WOW64_32KEY;
 constexpr REGSAM kView64 = KEY_WOW64_64KEY;
@@ -21,33 +24,6 @@ constexpr REGSAM kView64 = KEY_WOW64_64KEY;
 std::wstring under(const wchar_t* rest)
 {
     return std::wstring(kBase) + L"\\" + rest;
-}
-
-bool keyExists(REGSAM view, const std::wstring& path)
-{
-    UniqueRegKey key;
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
-}
-
-struct RawValue {
-    LONG result = ERROR_FILE_NOT_FOUND;
-    DWORD type = 0;
-    std::vector<BYTE> bytes;
-};
-
-RawValue readRaw(REGSAM view, const std::wstring& path, const wchar_t* name)
-{
-    RawValue value;
-    UniqueRegKey key;
-    value.result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, key.put());
-    if (value.result != ERROR_SUCCESS) return value;
-    DWORD size = 0;
-    value.result = RegQueryValueExW(key.get(), name, nullptr, &value.type, nullptr, &size);
-    if (value.result != ERROR_SUCCESS) return value;
-    value.bytes.resize(size);
-    value.result = RegQueryValueExW(key.get(), name, nullptr, &value.type, value.bytes.data(), &size);
-    value.bytes.resize(size);
-    return value;
 }
 
 void createRaw(REGSAM view, const std::wstring& path)

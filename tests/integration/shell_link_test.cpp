@@ -1,17 +1,14 @@
+#include "ActionTestSupport.h"
 #include "actions/ActionCreators.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
-#include "script/ActionFactory.h"
-#include "script/ScriptElement.h"
 #include "services/FileSystem.h"
 #include "services/ShellServices.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <tinyxml.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -82,14 +79,9 @@ protected:
     uint32_t runAction(const std::string& attributes)
     {
         std::string xml = "<CreateShortcut RootPath=\"" + narrow(root_) + "\" " + attributes + "/>";
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << xml;
-        std::unique_ptr<ScriptElement> element(ScriptElement::build(document.RootElement(), 0, 1));
-        ActionFactory factory;
-        std::unique_ptr<ScriptAction> action(factory.create(element.get()));
-        EXPECT_NE(nullptr, action);
-        return action ? action->execute(nullptr) : 0xFFFFFFFF;
+        actiontest::ActionUnderTest under(xml);
+        EXPECT_NE(nullptr, under.action);
+        return under.execute();
     }
 
     std::wstring root_;

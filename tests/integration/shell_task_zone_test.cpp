@@ -1,7 +1,6 @@
+#include "ActionTestSupport.h"
 #include "services/ShellServices.h"
 #include "actions/ActionCreators.h"
-#include "script/ActionFactory.h"
-#include "script/ScriptElement.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 
@@ -9,9 +8,6 @@
 #include <windows.h>
 #include <mstask.h>
 #include <urlmon.h>
-#include <tinyxml.h>
-
-#include <memory>
 
 #include <string>
 
@@ -202,12 +198,7 @@ TEST(TrustedSite, MappingKeepsTheVerificationFlag)
 TEST(TrustedSite, ActionsAsAListRunsThem)
 {
     auto run = [](const char* xml) {
-        TiXmlDocument document;
-        document.Parse(xml);
-        std::unique_ptr<ScriptElement> element(ScriptElement::build(document.RootElement(), 0, 1));
-        ActionFactory factory;
-        std::unique_ptr<ScriptAction> action(factory.create(element.get()));
-        return action ? action->execute(nullptr) : 0xFFFFFFFFu;
+        return actiontest::ActionUnderTest(xml).execute();
     };
     const DWORD flags = trustedZoneFlags();
     // Windows: 0 for both (an existing mapping, 0x80070050, also gives 0 for

@@ -1,6 +1,7 @@
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 #include "platform/TextFunctions.h"
+#include "tests/support/FileBytes.h"
 #include "services/FileSystem.h"
 #include "tools/packager/PackageWriter.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 using namespace packlayout;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 namespace {
 
@@ -33,24 +36,6 @@ std::vector<std::wstring> paths(const std::vector<PackageEntry>& entries)
     std::vector<std::wstring> out;
     for (const PackageEntry& e : entries) out.push_back(e.fullPath.wide());
     return out;
-}
-
-bool readFileBytes(const std::wstring& path, Bytes* out)
-{
-    UniqueStdFile f(_wfopen(path.c_str(), L"rb"));
-    if (!f) return false;
-    out->clear();
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f.get())) > 0) out->insert(out->end(), chunk, chunk + n);
-    return true;
-}
-
-void writeFileBytes(const std::wstring& path, const Bytes& bytes)
-{
-    UniqueStdFile f(_wfopen(path.c_str(), L"wb"));
-    ASSERT_TRUE(f);
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f.get());
 }
 
 // A fresh workspace below the prefix's temporary directory, removed afterwards.
@@ -399,7 +384,7 @@ TEST_F(Workspace, ExtractOverwritesAndStopsAtNoDotPath)
     ASSERT_TRUE(archive.readTree(&entries));
 
     ASSERT_EQ(0u, CreateDirectoryPath((root_ + L"PackageFiles\\x.txt").c_str()));
-    writeFileBytes(root_ + L"PackageFiles\\a.txt", text("old and longer"));
+    ASSERT_TRUE(writeFileBytes(root_ + L"PackageFiles\\a.txt", text("old and longer")));
     ASSERT_TRUE(archive.extract(entries, L"\\PackageFiles\\a.txt", root_.c_str()));
     Bytes content;
     ASSERT_TRUE(readFileBytes(root_ + L"PackageFiles\\a.txt", &content));
@@ -439,7 +424,7 @@ TEST_F(Workspace, WriteEntryChecks)
     EXPECT_FALSE(archive.writeEntry(outside, out.c_str()));
     EXPECT_FALSE(PathFileExistsW(out.c_str()));
 
-    writeFileBytes(out, text("something"));
+    ASSERT_TRUE(writeFileBytes(out, text("something")));
     ASSERT_TRUE(archive.writeEntry(empty, out.c_str()));
     Bytes content{1};
     ASSERT_TRUE(readFileBytes(out, &content));

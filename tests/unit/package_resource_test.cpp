@@ -1,6 +1,7 @@
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 #include "services/FileSystem.h"
+#include "tests/support/FileBytes.h"
 #include "tools/packager/PackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace {
 
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 using Tree = std::map<std::wstring, Bytes>;  // relative path -> content; directories end with "\"
 
 std::wstring tempRoot(const wchar_t* name)
@@ -22,24 +25,6 @@ std::wstring tempRoot(const wchar_t* name)
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     return std::wstring(temp) + name + L"\\";
-}
-
-bool readFileBytes(const std::wstring& path, Bytes* out)
-{
-    UniqueStdFile f(_wfopen(path.c_str(), L"rb"));
-    if (!f) return false;
-    out->clear();
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f.get())) > 0) out->insert(out->end(), chunk, chunk + n);
-    return true;
-}
-
-bool writeFileBytes(const std::wstring& path, const Bytes& bytes)
-{
-    UniqueStdFile f(_wfopen(path.c_str(), L"wb"));
-    if (!f) return false;
-    return bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
 }
 
 // Every file with its content and every empty directory below `dir`.

@@ -1,3 +1,4 @@
+#include "tests/support/Pictures.h"
 #include "platform/Handles.h"
 #include "ui/PicturePainter.h"
 #include "ui/PicturePlacement.h"
@@ -64,50 +65,11 @@ TEST(PicturePainterTest, RoadByExtension)
 
 // ---- small generated pictures ----
 
-std::vector<uint8_t> encodePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
 std::vector<uint8_t> solidRgba(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
     std::vector<uint8_t> px;
     for (uint32_t i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, a});
     return px;
-}
-
-std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh{};
-    BITMAPINFOHEADER ih{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + stride * h;
-    ih.biSize = sizeof(ih);
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    std::vector<uint8_t> out(fh.bfSize, 0);
-    memcpy(out.data(), &fh, sizeof(fh));
-    memcpy(out.data() + sizeof(fh), &ih, sizeof(ih));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = out.data() + fh.bfOffBits + y * stride + x * 3;
-            p[0] = b, p[1] = g, p[2] = r;
-        }
-    return out;
 }
 
 std::wstring writeTemp(const wchar_t* name, const std::vector<uint8_t>& bytes)
@@ -125,7 +87,7 @@ TEST(PngDecoderTest, DecodesPremultipliedBgra)
 {
     // Red opaque, green half transparent, blue transparent, white.
     const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255};
-    const std::vector<uint8_t> png = encodePng(2, 2, rgba);
+    const std::vector<uint8_t> png = testsupport::encodePng(2, 2, rgba);
     PixelImage img;
     ASSERT_EQ(0u, decodePngMemory(png.data(), static_cast<uint32_t>(png.size()), img));
     ASSERT_EQ(2u, img.width);
@@ -140,7 +102,7 @@ TEST(PngDecoderTest, FailuresGiveCodes)
     PixelImage img;
     const uint8_t junk[] = "not a png at all";
     EXPECT_EQ(0xE0600003u, decodePngMemory(junk, sizeof(junk), img));
-    std::vector<uint8_t> png = encodePng(4, 4, solidRgba(4, 4, 1, 2, 3));
+    std::vector<uint8_t> png = testsupport::encodePng(4, 4, solidRgba(4, 4, 1, 2, 3));
     png.resize(png.size() / 2); // damaged: the image data is cut
     EXPECT_EQ(0xE0600003u, decodePngMemory(png.data(), static_cast<uint32_t>(png.size()), img));
     EXPECT_EQ(0xE0600015u, decodePngFile(L"C:\\no\\such\\logo.png", img));
@@ -250,10 +212,10 @@ private:
 
 TEST(PicturePainterTest, PixelsLandWherePlaced)
 {
-    const std::wstring bmp100x50 = writeTemp(L"orv_paint_100x50.bmp", solidBmp(100, 50, 200, 30, 40));
-    const std::wstring png100x50 = writeTemp(L"orv_paint_100x50.png", encodePng(100, 50, solidRgba(100, 50, 200, 30, 40)));
-    const std::wstring bmp640x100 = writeTemp(L"orv_paint_640x100.bmp", solidBmp(640, 100, 200, 30, 40));
-    const std::wstring png200x400 = writeTemp(L"orv_paint_200x400.Png", encodePng(200, 400, solidRgba(200, 400, 200, 30, 40)));
+    const std::wstring bmp100x50 = writeTemp(L"orv_paint_100x50.bmp", testsupport::solidBitmap(100, 50, 200, 30, 40));
+    const std::wstring png100x50 = writeTemp(L"orv_paint_100x50.png", testsupport::encodePng(100, 50, solidRgba(100, 50, 200, 30, 40)));
+    const std::wstring bmp640x100 = writeTemp(L"orv_paint_640x100.bmp", testsupport::solidBitmap(640, 100, 200, 30, 40));
+    const std::wstring png200x400 = writeTemp(L"orv_paint_200x400.Png", testsupport::encodePng(200, 400, solidRgba(200, 400, 200, 30, 40)));
     const struct {
         const std::wstring* path;
         RECT area;
@@ -287,7 +249,7 @@ TEST(PicturePainterTest, PixelsLandWherePlaced)
 TEST(PicturePainterTest, UnreadableFilesDrawNothing)
 {
     const std::wstring fakeJpg = writeTemp(L"orv_paint_fake.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
-    const std::wstring fakePng = writeTemp(L"orv_paint_fake.png", solidBmp(4, 4, 0, 0, 0));
+    const std::wstring fakePng = writeTemp(L"orv_paint_fake.png", testsupport::solidBitmap(4, 4, 0, 0, 0));
     for (const wchar_t* path : {fakeJpg.c_str(), fakePng.c_str(), L"C:\\no\\such\\Logo_Long.bmp"}) {
         TargetDC target(50, 50);
         EXPECT_FALSE(PicturePainter().draw(target.dc(), {0, 0, 50, 50}, path, 1)) << path;

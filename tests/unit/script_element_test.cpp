@@ -3,28 +3,18 @@
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "tests/support/ElementTree.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int32_t kUtf8 = 0;
+constexpr int32_t kUtf8 = testsupport::kUtf8Encoding;
 constexpr int32_t kGbk = 1;
 
-struct Tree {
-    TiXmlDocument document;
-    std::unique_ptr<ScriptElement> root;
-
-    Tree(const char* xml, int32_t encodingId = kUtf8, int32_t languageIndex = 1)
-    {
-        document.Parse(xml);
-        EXPECT_FALSE(document.Error()) << document.ErrorDesc();
-        root.reset(ScriptElement::build(document.RootElement(), encodingId, languageIndex));
-    }
-};
+using Tree = testsupport::ElementTree;
 
 std::wstring localized(const char* xml, int32_t languageIndex)
 {

@@ -3,29 +3,16 @@
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "tests/support/ElementTree.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int32_t kUtf8 = 0;
-constexpr int32_t kEnglish = 1;
-
-struct Tree {
-    TiXmlDocument document;
-    std::unique_ptr<ScriptElement> root;
-
-    explicit Tree(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << document.ErrorDesc() << " in " << xml;
-        root.reset(ScriptElement::build(document.RootElement(), kUtf8, kEnglish));
-    }
-};
+using Tree = testsupport::ElementTree;
 
 const char kDescriptions[] = R"(<ActionDescString>
   <CreateShortcut><en_us>Shortcut $[path]</en_us></CreateShortcut>

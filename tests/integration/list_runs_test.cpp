@@ -1,0 +1,355 @@
+#include "app/ParamBag.h"
+#include "app/SetupController.h"
+#include "platform/ResultCodes.h"
+#include "script/ActionFactory.h"
+#include "script/ScriptAction.h"
+#include "script/ScriptElement.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the test kinds did, in order: "d1" described step 1, "x1" executed it.
+std::vector<std::string> g_log;
+
+// A test kind: describes itself from the "Step" template with its Id and
+// returns its Result attribute from execute.
+class StepAction : public ScriptAction {
+public:
+    explicit StepAction(ScriptElement* element, const char* templateName) : ScriptAction(element), template_(templateName) {}
+    uint32_t parse(int force) override
+    {
+        if (parsed_ && force != 1) return 0;
+        if (!element_) return rc::MissingArgument;
+        id_ = element_->attributeRaw("Id", "?");
+        result_ = static_cast<uint32_t>(element_->attributeInt("Result", 0));
+        parsed_ = true;
+        return 0;
+    }
+    uint32_t describe(ScriptElement* descriptions, InstallContext*, TextValue& text) override
+    {
+        uint32_t code = parse(0);
+        if (code) return code;
+        g_log.push_back("d" + id_);
+        code = describeTemplate(descriptions, template_, text);
+        if (code) return code;
+        TextValue id(id_.c_str(), CP_UTF8);
+        text.replaceAll(TextValue(L"$[id]"), id);
+        return 0;
+    }
+    uint32_t execute(InstallContext*) override
+    {
+        uint32_t code = parse(0);
+        if (code) return code;
+        g_log.push_back("x" + id_);
+        return result_;
+    }
+
+private:
+    const char* template_;
+    std::string id_;
+    uint32_t result_ = 0;
+};
+
+ScriptAction* createStep(ScriptElement* element) { return new StepAction(element, "Step"); }
+// A kind without a description template.
+ScriptAction* createBare(ScriptElement* element) { return new StepAction(element, "Bare"); }
+
+struct SinkCall {
+    std::string name;
+    std::string description;
+    uint32_t total;
+    uint32_t completed;
+    int32_t executed;
+    int32_t result;
+};
+
+// The sink's state travels in the user data like the dialog's pointer does.
+struct SinkScript {
+    std::vector<SinkCall> calls;
+    std::vector<int> answers; // answer of call i; 0 after the end
+};
+
+constexpr uint16_t SinkKey = 20;
+
+int recordingSink(ActionProgress* progress, ParamBag* userData)
+{
+    SinkScript* script = nullptr;
+    uint32_t length = sizeof script;
+    if (!userData || userData->get(SinkKey, &script, &length) != sizeof script) return 1;
+    script->calls.push_back({progress->name.ansi(), progress->description.ansi(), progress->total, progress->completed,
+                             progress->executed, progress->result});
+    size_t i = script->calls.size() - 1;
+    return i < script->answers.size() ? script->answers[i] : 0;
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string all;
+    for (const std::string& p : parts) all += (all.empty() ? "" : " ") + p;
+    return all;
+}
+
+class ListRuns : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        auto* factory = new ActionFactory(true);
+        factory->registerKind("Step", createStep);
+        factory->registerKind("Bare", createBare);
+        controller_.replaceFactory(factory);
+        bag_.set(SinkKey, &sinkPointer_, sizeof sinkPointer_);
+    }
+    void TearDown() override
+    {
+        // Never let the controller's clean-up delete the test program.
+        controller_.setRunMode(Install, 0);
+        DeleteFileW(path_.c_str());
+    }
+
+    // Writes and loads a script with the given lists and strings.
+    void loadScript(const std::string& lists, const std::string& strings = "")
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n"
+                           "<SetupInfo><ProductCode>{LIST-RUNS-TEST}</ProductCode></SetupInfo>\n"
+                           "<CustomString>" + strings + "</CustomString>\n"
+                           "<ActionDescString><Step><zh_cn>S $[id]</zh_cn><en_us>Step $[id]</en_us>"
+                           "<zh_tw>S $[id]</zh_tw></Step></ActionDescString>\n" + lists + "</Config>\n";
+        path_ = testsupport::tempDirectory() + L"list_runs_test.xml";
+        FILE* f = _wfopen(path_.c_str(), L"wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        char ansiPath[MAX_PATH];
+        WideCharToMultiByte(CP_ACP, 0, path_.c_str(), -1, ansiPath, MAX_PATH, nullptr, nullptr);
+        ASSERT_EQ(rc::Ok, controller_.script().load(ansiPath));
+        ASSERT_EQ(rc::Ok, controller_.script().expand());
+    }
+
+    bool run(std::vector<int> answers)
+    {
+        sink_.answers = std::move(answers);
+        return controller_.runActionList(recordingSink, &bag_);
+    }
+
+    SetupController controller_;
+    SinkScript sink_;
+    SinkScript* sinkPointer_ = &sink_;
+    ParamBag bag_{2048};
+    std::wstring path_;
+};
+
+const char* kThreeSteps = "<Action name=\"Insall\"><Step Id=\"1\"/><!-- not counted --><Step Id=\"2\" Result=\"5\"/>"
+                          "<Step Id=\"3\"/></Action>\n";
+
+} // namespace
+
+TEST_F(ListRuns, SinkAnswersDecideWhatAFailedStepMeans)
+{
+    struct Case {
+        const char* title;
+        std::vector<int> answers; // per sink call: before 1, after 1, before 2, after 2, ...
+        bool ok;
+        uint32_t code;
+        const char* log;
+        size_t calls;
+    } cases[] = {
+        {"forgiven", {}, true, rc::Ok, "d1 x1 d2 x2 d3 x3", 6},
+        {"abort after the failed second", {0, 0, 0, 1}, false, rc::RunAborted, "d1 x1 d2 x2", 4},
+        {"abort before the first", {1}, false, rc::RunAborted, "d1", 1},
+        {"repeat the first once", {0, 2}, true, rc::Ok, "d1 x1 d1 x1 d2 x2 d3 x3", 8},
+        {"other answers go on", {7, -1, 3, 9}, true, rc::Ok, "d1 x1 d2 x2 d3 x3", 6},
+    };
+    loadScript(kThreeSteps);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        g_log.clear();
+        sink_.calls.clear();
+        EXPECT_EQ(c.ok, run(c.answers));
+        EXPECT_EQ(c.code, controller_.lastRunCode());
+        EXPECT_EQ(c.log, joined(g_log));
+        EXPECT_EQ(c.calls, sink_.calls.size());
+    }
+}
+
+TEST_F(ListRuns, ProgressRecordBeforeAndAfterEachStep)
+{
+    loadScript(kThreeSteps);
+    ASSERT_TRUE(run({0, 2}));
+    struct Expected {
+        const char* description;
+        uint32_t completed;
+        int32_t executed;
+        int32_t result;
+    } expected[] = {
+        {"Step 1", 0, 0, 0}, {"Step 1", 1, 1, 0}, // repeated: completed goes back to 0
+        {"Step 1", 0, 0, 0}, {"Step 1", 1, 1, 0},
+        {"Step 2", 1, 0, 0}, {"Step 2", 2, 1, 5},
+        {"Step 3", 2, 0, 0}, {"Step 3", 3, 1, 0},
+    };
+    ASSERT_EQ(8u, sink_.calls.size());
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ("Step", sink_.calls[i].name);
+        EXPECT_EQ(3u, sink_.calls[i].total);
+        EXPECT_EQ(expected[i].description, sink_.calls[i].description);
+        EXPECT_EQ(expected[i].completed, sink_.calls[i].completed);
+        EXPECT_EQ(expected[i].executed, sink_.calls[i].executed);
+        EXPECT_EQ(expected[i].result, sink_.calls[i].result);
+    }
+}
+
+TEST_F(ListRuns, ElementWithoutKindIsReportedOnceAndStops)
+{
+    loadScript("<Action name=\"Insall\"><Step Id=\"1\"/><NoSuchAction/><Step Id=\"3\"/></Action>");
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(rc::NotFound, controller_.lastRunCode());
+    EXPECT_EQ("d1 x1", joined(g_log));
+    ASSERT_EQ(3u, sink_.calls.size());
+    EXPECT_EQ("NoSuchAction", sink_.calls[2].name);
+    EXPECT_EQ(-1, sink_.calls[2].result);
+    EXPECT_EQ(0, sink_.calls[2].executed);
+}
+
+TEST_F(ListRuns, MissingTemplateStopsBeforeExecutingAndSinkIsNotTold)
+{
+    loadScript("<Action name=\"Insall\"><Step Id=\"1\"/><Bare Id=\"2\"/><Step Id=\"3\"/></Action>");
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(rc::NoDescription, controller_.lastRunCode());
+    EXPECT_EQ("d1 x1 d2", joined(g_log));
+    EXPECT_EQ(2u, sink_.calls.size());
+}
+
+// Without a sink every step runs and the outcome is the last step's code.
+TEST_F(ListRuns, WithoutSinkTheLastStepDecides)
+{
+    loadScript("<Action name=\"Insall\"><Step Id=\"1\" Result=\"5\"/><Step Id=\"2\"/></Action>"
+               "<Action name=\"Uninstall\"><Step Id=\"1\"/><Step Id=\"2\" Result=\"87\"/></Action>");
+    EXPECT_TRUE(controller_.runActionList(nullptr, nullptr));
+    EXPECT_EQ("d1 x1 d2 x2", joined(g_log));
+    controller_.setRunMode(Uninstall, 0);
+    EXPECT_FALSE(controller_.runActionList(nullptr, nullptr));
+    EXPECT_EQ(87u, controller_.lastRunCode());
+}
+
+TEST_F(ListRuns, StopRequestedBeforeTheRunRunsNothing)
+{
+    loadScript(kThreeSteps + std::string("<Action name=\"Install Finish\"><Step Id=\"9\"/></Action>"));
+    controller_.requestStop();
+    EXPECT_TRUE(run({}));
+    EXPECT_TRUE(controller_.runFinishList());
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(sink_.calls.empty());
+}
+
+TEST_F(ListRuns, ModesWithoutListsFailBeforeAnyStep)
+{
+    // The names are exact: "Install" is not the installation list.
+    loadScript("<Action name=\"Install\"><Step Id=\"0\"/></Action>" + std::string(kThreeSteps) +
+               "<Action name=\"Install Finish\"><Step Id=\"9\"/></Action>"
+               "<Action name=\"Uninstall Finish\"><Step Id=\"8\"/></Action>");
+    for (int32_t mode : {Repair, Upgrade, UninstallLauncher}) {
+        SCOPED_TRACE(mode);
+        controller_.setRunMode(mode, 0);
+        EXPECT_FALSE(run({}));
+        EXPECT_EQ(rc::NotFound, controller_.lastRunCode());
+        EXPECT_FALSE(controller_.runFinishList());
+    }
+    EXPECT_TRUE(g_log.empty());
+    controller_.setRunMode(Install, 0);
+    EXPECT_TRUE(run({}));
+    EXPECT_EQ("d1 x1 d2 x2 d3 x3", joined(g_log));
+}
+
+TEST_F(ListRuns, MissingDescriptionsOrListFail)
+{
+    loadScript("");
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(rc::NotFound, controller_.lastRunCode());
+    EXPECT_FALSE(controller_.runFinishList());
+}
+
+TEST_F(ListRuns, FinishListSkipsUnknownElementsAndStopsAtAFailure)
+{
+    loadScript("<Action name=\"Install Finish\"><Step Id=\"1\"/><Copy/><Step Id=\"2\"/></Action>"
+               "<Action name=\"Uninstall Finish\"><Step Id=\"3\" Result=\"2\"/><Step Id=\"4\"/></Action>");
+    EXPECT_TRUE(controller_.runFinishList());
+    EXPECT_EQ("x1 x2", joined(g_log)); // no describe in a finishing list
+    g_log.clear();
+    controller_.setRunMode(Uninstall, 0);
+    EXPECT_FALSE(controller_.runFinishList());
+    EXPECT_EQ("x3", joined(g_log));
+}
+
+TEST_F(ListRuns, EmptyFinishListSucceeds)
+{
+    loadScript("<Action name=\"Install Finish\"></Action>");
+    EXPECT_TRUE(controller_.runFinishList());
+}
+
+namespace {
+
+struct SeenBox {
+    std::wstring caption;
+    std::wstring text;
+};
+
+// Waits for the run's message box, reads it and presses OK.
+SeenBox dismissMessageBox(const wchar_t* caption)
+{
+    SeenBox seen;
+    for (int i = 0; i < 200; ++i) {
+        HWND box = FindWindowW(L"#32770", caption);
+        if (box) {
+            wchar_t text[256] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 256);
+            seen.caption = caption;
+            seen.text = text;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return seen;
+        }
+        Sleep(50);
+    }
+    return seen;
+}
+
+bool notAdministrator() { return false; }
+
+} // namespace
+
+// Wine's token always passes the administrator check; the refused run is
+// driven through the controller's check hook instead.
+TEST_F(ListRuns, NotAdministratorShowsOneBoxAndRunsNothing)
+{
+    struct Case {
+        std::string strings;
+        const wchar_t* caption;
+        const wchar_t* text;
+    } cases[] = {
+        {"", L"Tips", L"The program need administrator privileges for running!"},
+        {"<IDS_NEED_ADMIN><en_us>Run me as administrator</en_us></IDS_NEED_ADMIN>", L"Tips", L"Run me as administrator"},
+        {"<ProductName><en_us>Halvoria Key</en_us></ProductName>", L"Halvoria Key",
+         L"The program need administrator privileges for running!"},
+    };
+    controller_.setAdministratorCheck(notAdministrator);
+    for (const Case& c : cases) {
+        loadScript(kThreeSteps, c.strings);
+        SeenBox seen;
+        std::thread closer([&] { seen = dismissMessageBox(c.caption); });
+        EXPECT_FALSE(run({}));
+        closer.join();
+        EXPECT_EQ(rc::NotAdministrator, controller_.lastRunCode());
+        EXPECT_EQ(c.caption, seen.caption);
+        EXPECT_EQ(c.text, seen.text);
+    }
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(sink_.calls.empty());
+    controller_.setAdministratorCheck(nullptr);
+}
