@@ -50,7 +50,10 @@ tessaly_run() {
     tessaly_driver run "$(winepath -w "$program")" "$@" | sed -n 's/^exit //p'
 }
 
-tessaly_state() {
+# Missing keys and files are the normal case here, so the callers' errexit
+# and pipefail must not apply: the function body is a subshell of its own.
+tessaly_state() (
+    set +e +o pipefail
     local drive dir f v
     drive=$(tessaly_drive)
     dir=$(tessaly_dir)
@@ -83,7 +86,7 @@ tessaly_state() {
         echo "certificate CA $TESSALY_CA"
     tessaly_driver processes | grep -i -E 'Tessaly(Agent|Tool)\.exe' | sort | sed 's/^/process /'
     return 0
-}
+)
 
 # Leftovers of setup runs in the temporary directory.
 tessaly_temp_leftovers() {
