@@ -1,5 +1,7 @@
 #include "tools/scriptcheck/ScriptChecker.h"
 
+#include "tools/scriptcheck/ExpansionSize.h"
+
 #include "actions/ActionCreators.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,39 @@ TEST(ScriptCheck, AcceptedButIneffectiveValuesAreWarnings)
     EXPECT_EQ(lineOf(text, "os=\"OS64\""), findings[0].line);
     EXPECT_EQ(lineOf(text, "Type=\"create\""), findings[1].line);
     EXPECT_EQ(lineOf(text, "0x10"), findings[2].line);
+}
+
+// A value of 300 bytes referenced n times in a comment.
+std::string growingScript(size_t references)
+{
+    std::string body = "<CustomInfo><L>" + std::string(300, 'x') + "</L></CustomInfo>\n<!-- ";
+    for (size_t i = 0; i < references; ++i) body += "$(L)";
+    return makeScript({body + " -->\n"});
+}
+
+TEST(ScriptCheck, ExpansionMustFitTwiceTheFileSize)
+{
+    // Each reference grows the text by 296 bytes and the file by 4; find the
+    // count at which the expanded text no longer fits twice the file.
+    size_t fitting = 0;
+    while ((growingScript(fitting + 1).size() + (fitting + 1) * 296 + 1) <= 2 * growingScript(fitting + 1).size())
+        ++fitting;
+    CheckFindings fits = check(growingScript(fitting));
+    EXPECT_EQ(0, countErrors(fits)) << describe(fits);
+
+    CheckFindings outgrows = check(growingScript(fitting + 1));
+    ASSERT_EQ(1, countErrors(outgrows)) << describe(outgrows);
+    EXPECT_NE(std::string::npos, outgrows[0].message.find("twice its size")) << describe(outgrows);
+}
+
+TEST(ScriptCheck, ValuesAreEscapedAsTheEngineInsertsThem)
+{
+    EXPECT_EQ("a&lt;b&gt;&quot;c&quot;&apos;", xmlEscapeValue("a<b>\"c\"'"));
+    EXPECT_EQ("&lt; &amp;x &amp; &apos;", xmlEscapeValue("&lt; &x & &apos;"));
+    ExpansionTrace trace = traceExpansion("<a>$(A)</a>", {{"A", "$(B)$(B)"}, {"B", "<>"}});
+    EXPECT_TRUE(trace.complete);
+    EXPECT_EQ(std::string("<a>&lt;&gt;&lt;&gt;</a>").size(), trace.longestPass);
+    EXPECT_FALSE(traceExpansion("$(Nope)", {}).complete);
 }
 
 TEST(ScriptCheck, DemoProductScriptPasses)

@@ -3,12 +3,14 @@
 #include "actions/ActionCreators.h"
 #include "app/ProductVersion.h"
 #include "platform/Buffers.h"
+#include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 #include "platform/TextValue.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
 #include "script/SetupScript.h"
 #include "tools/scriptcheck/ActionRules.h"
+#include "tools/scriptcheck/ExpansionSize.h"
 #include "tools/scriptcheck/MacroScan.h"
 #include "tools/scriptcheck/StandInScript.h"
 
@@ -352,6 +354,22 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
     }
 }
 
+// Replays the engine's passes with the stand-in folder values; true when the
+// expansion fits the engine's buffers.
+bool checkExpansionSize(const std::string& text, const RawScript& raw, CheckFindings& out)
+{
+    std::map<std::string, std::string> values;
+    for (const StandInMacro& macro : kStandInMacros) values[macro.name] = macro.value;
+    for (const auto& variable : raw.variables) values[variable.first] = variable.second.value;
+    ExpansionTrace trace = traceExpansion(text, values);
+    size_t capacity = 2 * text.size();
+    if (!trace.complete || trace.longestPass + 1 <= capacity) return true;
+    addError(out, 1, "expanded, the script grows to " + std::to_string(trace.longestPass) +
+                         " bytes; the engine expands it within twice its size (" + std::to_string(capacity) +
+                         " bytes)");
+    return false;
+}
+
 } // namespace
 
 uint32_t ScriptChecker::checkFile(const wchar_t* path, CheckFindings& out)
@@ -402,12 +420,13 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
     script.setLanguageIndex(1);
     SetupScript* expanded = nullptr;
     if (macrosSound) {
+        bool fits = checkExpansionSize(text, raw, out);
         uint32_t step = 0;
         uint32_t code = loadAndExpand(script, withStandInMacros(text.data(), text.size()), &step);
         if (code == 0) {
             expanded = &script;
             checkExpandedProduct(script, raw, out);
-        } else {
+        } else if (fits || step != StepExpand || code != rc::BufferTooSmall) {
             const char* what = step == StepExpand ? "the engine cannot expand the script"
                              : step == StepLoad   ? "the engine cannot load the script"
                                                   : "the script cannot be handed to the engine";
