@@ -46,6 +46,9 @@ std::string makeScript(const ScriptParts& parts)
     return s + "</Config>\n";
 }
 
+// The demo product folder the build assembles next to the tests.
+const wchar_t kDemoFolder[] = L"demo";
+
 int lineOf(const std::string& text, const std::string& marker)
 {
     size_t at = text.find(marker);
@@ -261,10 +264,31 @@ TEST(ScriptCheck, ValuesAreEscapedAsTheEngineInsertsThem)
     EXPECT_FALSE(traceExpansion("$(Nope)", {}).complete);
 }
 
+TEST(ScriptCheck, PackageFilesMustBeInTheProductFolder)
+{
+    std::string text = makeScript({"<Action name=\"Insall\">\n"
+                                   "<File Src=\"$(srcroot)PackageFiles\\Components\\TessalyCore.dll\" Dest=\"$(pf32)\\a.dll\"/>\n"
+                                   "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(pf32)\\c\\*\"/>\n"
+                                   "<RunRegFile Src=\"$(srcroot)PackageFiles\\Config\\Missing.reg\"/>\n"
+                                   "<File Src=\"$(srcroot)PackageFiles\\Config\\Tessaly.reg\\\" Dest=\"$(pf32)\\d\\\"/>\n"
+                                   "<File Src=\"$(srcexe)\" Dest=\"$(pf32)\\Uninstall.exe\"/>\n"
+                                   "</Action>\n"});
+    CheckFindings findings;
+    ScriptChecker checker;
+    checker.setProductFolder(kDemoFolder);
+    checker.checkText(text.data(), text.size(), findings);
+    ASSERT_EQ(2, countErrors(findings)) << describe(findings);
+    EXPECT_EQ(lineOf(text, "Missing.reg"), findings[0].line);
+    EXPECT_NE(std::string::npos, findings[0].message.find("PackageFiles\\Config\\Missing.reg"));
+    EXPECT_EQ(lineOf(text, "Tessaly.reg\\"), findings[1].line); // a file named as a folder
+}
+
 TEST(ScriptCheck, DemoProductScriptPasses)
 {
     CheckFindings findings;
-    ASSERT_EQ(0u, ScriptChecker().checkFile(L"demo\\PackageFiles\\SetupScript.xml", findings));
+    ScriptChecker checker;
+    checker.setProductFolder(kDemoFolder);
+    ASSERT_EQ(0u, checker.checkFile(L"demo\\PackageFiles\\SetupScript.xml", findings));
     EXPECT_TRUE(findings.empty()) << describe(findings);
 }
 

@@ -307,9 +307,50 @@ void checkEngineParse(const std::string& kind, ScriptElement* element, int line,
     }
 }
 
+const char* const kPackageSourceKinds[] = {"File", "RunRegFile", "RegCertFile", "StartProcess"};
+
+// The package part of a path that starts with the (stand-in) package root,
+// or empty for a path elsewhere.
+std::wstring packageRelative(const std::string& path)
+{
+    std::string root;
+    for (const StandInMacro& macro : kStandInMacros)
+        if (std::string(macro.name) == "srcroot") root = macro.value;
+    if (path.size() <= root.size() || compareTextNoCase(path.substr(0, root.size()).c_str(), root.c_str()) != 0)
+        return std::wstring();
+    std::wstring relative;
+    for (char c : path.substr(root.size())) relative += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return relative;
+}
+
+// A Src inside the package must name a file (or, for a tree copy, a folder)
+// of the product folder.
+void checkPackageSource(const std::string& kind, ScriptElement* element, const std::wstring& productFolder,
+                        int line, CheckFindings& out)
+{
+    if (productFolder.empty() || !element) return;
+    bool reads = false;
+    for (const char* name : kPackageSourceKinds) reads = reads || kind == name;
+    TextValue source;
+    if (!reads || element->attribute("Src", source) != 0) return;
+    std::string path = toUtf8(source.wide());
+    std::wstring relative = packageRelative(path);
+    if (relative.empty()) return;
+    bool tree = kind == "File" && (relative.back() == L'*' || relative.back() == L'\\');
+    while (!relative.empty() && (relative.back() == L'*' || relative.back() == L'\\')) relative.pop_back();
+    std::wstring full = productFolder + L"\\" + relative;
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    bool present = attributes != INVALID_FILE_ATTRIBUTES &&
+                   ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == tree;
+    if (!present)
+        addError(out, line, kind + ": Src names " + toUtf8(relative.c_str()) + (tree ? " (a folder)" : "") +
+                                ", which the product folder does not hold");
+}
+
 // Walks each list's raw elements (for their lines) beside the engine's own
 // expanded view of the same list (for the values the actions will see).
-void checkActions(const RawScript& raw, SetupScript* expanded, CheckFindings& out)
+void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstring& productFolder,
+                  CheckFindings& out)
 {
     if (!raw.hasTemplates && (raw.lists.count("Insall") || raw.lists.count("Uninstall")))
         addError(out, raw.config->Row(), "section ActionDescString is missing: the main lists cannot run");
@@ -331,8 +372,10 @@ void checkActions(const RawScript& raw, SetupScript* expanded, CheckFindings& ou
             if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, out);
             size_t before = out.size();
             checkActionAttributes(kind, view ? expandedLookup(view) : rawLookup(element), line, out);
-            if (view && countErrors(CheckFindings(out.begin() + before, out.end())) == 0)
+            if (view && countErrors(CheckFindings(out.begin() + before, out.end())) == 0) {
                 checkEngineParse(kind, view, line, out);
+                checkPackageSource(kind, view, productFolder, line, out);
+            }
         }
     }
 }
@@ -433,5 +476,5 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
             addError(out, 0, std::string(what) + " (code " + hexCode(code) + ")");
         }
     }
-    checkActions(raw, expanded, out);
+    checkActions(raw, expanded, productFolder_, out);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Checks a setup script the way the engine will meet it: the text is loaded
 // and expanded by the engine's own script code (built-in macros get stand-in
@@ -14,6 +15,14 @@ public:
     uint32_t checkFile(const wchar_t* path, CheckFindings& out);
     // The script text as it would be stored in SetupScript.xml.
     void checkText(const char* text, size_t length, CheckFindings& out);
+
+    // The product folder (holding PackageFiles) the script will be packed
+    // with: files the actions take from the package must be in it. Empty:
+    // not checked.
+    void setProductFolder(const std::wstring& folder) { productFolder_ = folder; }
+
+private:
+    std::wstring productFolder_;
 };
 
 // The IDS_ keys the wizard and the list runs look up.

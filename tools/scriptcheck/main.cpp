@@ -1,10 +1,13 @@
 // scriptcheck: checks a setup script before it is packed into a setup.exe.
 //   scriptcheck SetupScript.xml
-// Prints one line per finding; exit code 0 when there is no error, 1 when
-// there are errors, 2 when the file cannot be read.
+// The files a script takes from its package are looked up in the product
+// folder when the script sits in its PackageFiles folder. Prints one line
+// per finding; exit code 0 when there is no error, 1 when there are errors,
+// 2 when the file cannot be read.
 #include "tools/scriptcheck/ScriptChecker.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <windows.h>
 
@@ -29,8 +32,14 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     std::string path = toUtf8(argv[1]);
+    // A script inside a PackageFiles folder is checked against the product
+    // folder around it.
     CheckFindings findings;
-    uint32_t code = ScriptChecker().checkFile(argv[1], findings);
+    ScriptChecker checker;
+    std::filesystem::path script = std::filesystem::absolute(argv[1]);
+    if (script.parent_path().filename() == L"PackageFiles")
+        checker.setProductFolder(script.parent_path().parent_path().wstring());
+    uint32_t code = checker.checkFile(argv[1], findings);
     if (code != 0) {
         std::fprintf(stderr, "%s: cannot be read (code 0x%08X)\n", path.c_str(), static_cast<unsigned>(code));
         return 2;

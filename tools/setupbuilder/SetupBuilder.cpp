@@ -99,7 +99,9 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
 {
     fs::path script = fs::path(request.productFolder) / L"PackageFiles" / L"SetupScript.xml";
     CheckFindings findings;
-    uint32_t code = ScriptChecker().checkFile(script.c_str(), findings);
+    ScriptChecker checker;
+    checker.setProductFolder(fs::absolute(request.productFolder).wstring());
+    uint32_t code = checker.checkFile(script.c_str(), findings);
     if (code != 0) {
         *report += script.u8string() + ": cannot be read (code " + hexCode(code) + ")\n";
         return buildcode::NoScript;
