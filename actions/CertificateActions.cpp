@@ -39,10 +39,7 @@ protected:
         fillPlaceholder(text, L"$[store]", storeName_);
     }
 
-    uint32_t run(InstallContext*) override
-    {
-        return ImportCertificateFile(src_.wide(), storeName_.wide());
-    }
+    uint32_t run(InstallContext*) override { return ImportCertificateFile(src_.wide(), storeName_.wide()); }
 
 private:
     TextValue src_, storeName_;

@@ -124,10 +124,7 @@ protected:
     }
 
     // The unregister flag is shown only; deletion does not depend on it.
-    uint32_t run(InstallContext*) override
-    {
-        return DeleteFileOrSchedule(source_.wide());
-    }
+    uint32_t run(InstallContext*) override { return DeleteFileOrSchedule(source_.wide()); }
 
 private:
     Wow64RedirectionOff redirectionOff_;

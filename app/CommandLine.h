@@ -3,7 +3,7 @@
 
 // What the command line and the program's file name decide.
 struct CommandLineChoice {
-    int32_t mode = -1;              // SetupMode; -1 while undecided
+    int32_t mode = -1; // SetupMode; -1 while undecided
     int32_t silent = 0;
     int32_t launchedAsCopy = 0;
     int32_t selfDeleteAllowed = 1;

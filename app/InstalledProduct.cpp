@@ -9,15 +9,15 @@
 namespace {
 constexpr int KeyPathCapacity = 260;
 constexpr uint32_t VersionCapacity = 128; // characters with the terminator
-}
+} // namespace
 
 uint32_t readInstalledVersion(const wchar_t* productCode, ProductVersion* out)
 {
     if (!productCode || !*productCode || !out) return rc::MissingArgument;
     // A cut ProductCode would name another product's record: refused instead.
     wchar_t keyPath[KeyPathCapacity];
-    if (!formatWideText(keyPath, KeyPathCapacity, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
-                        productCode))
+    if (!formatWideText(keyPath, KeyPathCapacity,
+                        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", productCode))
         return rc::BufferTooSmall;
 
     RegLocation location;

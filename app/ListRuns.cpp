@@ -45,7 +45,8 @@ void SetupController::reportMissingAdministrator()
     TextValue caption;
     TextValue text;
     if (!lookupString("ProductName", caption)) caption = L"Tips";
-    if (!lookupString("IDS_NEED_ADMIN", text)) text = L"The program need administrator privileges for running!";
+    if (!lookupString("IDS_NEED_ADMIN", text))
+        text = L"The program need administrator privileges for running!";
     MessageBoxW(nullptr, text.wide(), caption.wide(), MB_ICONERROR);
 }
 

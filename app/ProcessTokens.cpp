@@ -44,7 +44,8 @@ bool accessGranted(HANDLE token, PSID administrators)
         !AddAccessAllowedAce(acl, ACL_REVISION2, AccessRead | AccessWrite, administrators) ||
         !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
         !SetSecurityDescriptorGroup(&descriptor, administrators, FALSE) ||
-        !SetSecurityDescriptorOwner(&descriptor, administrators, FALSE) || !IsValidSecurityDescriptor(&descriptor))
+        !SetSecurityDescriptorOwner(&descriptor, administrators, FALSE) ||
+        !IsValidSecurityDescriptor(&descriptor))
         return false;
 
     GENERIC_MAPPING mapping = {AccessRead, AccessWrite, 0, AccessRead | AccessWrite};
@@ -52,7 +53,8 @@ bool accessGranted(HANDLE token, PSID administrators)
     DWORD privilegesLength = sizeof privileges;
     DWORD granted = 0;
     BOOL status = FALSE;
-    if (!AccessCheck(&descriptor, token, AccessRead, &mapping, &privileges, &privilegesLength, &granted, &status))
+    if (!AccessCheck(&descriptor, token, AccessRead, &mapping, &privileges, &privilegesLength, &granted,
+                     &status))
         return false;
     return status != FALSE;
 }
@@ -68,8 +70,8 @@ bool tokenIsAdministrator()
 
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     UniqueSid administrators;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  administrators.put()))
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, administrators.put()))
         return false;
     bool granted = accessGranted(token.get(), administrators.get());
     token.reset();

@@ -64,8 +64,8 @@ int parseVersion(const wchar_t* text, ProductVersion* out)
 
 uint64_t packVersion(const ProductVersion& v)
 {
-    return (uint64_t(v.major & kPartMask) << 48) | (uint64_t(v.minor & kPartMask) << 32)
-         | (uint64_t(v.build & kPartMask) << 16) | uint64_t(v.revision & kPartMask);
+    return (uint64_t(v.major & kPartMask) << 48) | (uint64_t(v.minor & kPartMask) << 32) |
+           (uint64_t(v.build & kPartMask) << 16) | uint64_t(v.revision & kPartMask);
 }
 
 int compareVersions(const ProductVersion& a, const ProductVersion& b)

@@ -33,7 +33,8 @@ bool startDeleteAfterExit(const wchar_t* programPath, wchar_t* commandLine)
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION info = {};
     // The shell is named explicitly, so a COMSPEC with spaces cannot be read as another program.
-    if (!CreateProcessW(shell, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(shell, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &info))
         return false;
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);

@@ -148,8 +148,10 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
 bool SetupController::claimSingleInstance(const char* mutexName)
 {
     TextValue shortName;
-    if (mutexName && *mutexName) shortName = TextValue(mutexName, CP_UTF8);
-    else shortName = context_.productCode;
+    if (mutexName && *mutexName)
+        shortName = TextValue(mutexName, CP_UTF8);
+    else
+        shortName = context_.productCode;
 
     HANDLE existing = nullptr;
     if (NamedObjects::openSharedMutex(shortName.ansi(), &existing) == rc::Ok && existing) {
@@ -173,8 +175,9 @@ bool SetupController::compareInstalledVersion(VersionRelation* relation)
     }
     if (result != rc::Ok) return false;
     int order = compareVersions(installed, context_.version);
-    *relation = order < 0 ? VersionRelation::InstalledOlder
-                          : order == 0 ? VersionRelation::Same : VersionRelation::InstalledNewer;
+    *relation = order < 0    ? VersionRelation::InstalledOlder
+                : order == 0 ? VersionRelation::Same
+                             : VersionRelation::InstalledNewer;
     return true;
 }
 

@@ -74,6 +74,6 @@ private:
     int32_t launchedAsCopy_ = 0;
     int32_t mode_ = 0;
     int32_t silent_ = 0;
-    uint32_t lastRunCode_ = 0;            // code of the last list run, for tests
+    uint32_t lastRunCode_ = 0; // code of the last list run, for tests
     bool (*administratorCheck_)() = nullptr;
 };

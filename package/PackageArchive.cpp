@@ -22,11 +22,11 @@ namespace {
 
 constexpr wchar_t kMarkerWide[] = L"This is a file list .";
 constexpr uint32_t kNameLimit = 260;
-constexpr size_t kPathLimit = 260;   // MAX_PATH, terminator included
-constexpr uint32_t kTableFixed = 8;  // base and count
-constexpr uint32_t kEntryFixed = 9;  // offset, size, flags before the name
+constexpr size_t kPathLimit = 260;  // MAX_PATH, terminator included
+constexpr uint32_t kTableFixed = 8; // base and count
+constexpr uint32_t kEntryFixed = 9; // offset, size, flags before the name
 constexpr uint32_t kLengthField = 4;
-constexpr unsigned kAnsiCodePage = 0;  // CP_ACP
+constexpr unsigned kAnsiCodePage = 0; // CP_ACP
 
 struct RawEntry {
     uint32_t offset = 0;
@@ -88,7 +88,7 @@ bool TreeReader::readName(uint32_t end, uint32_t floor, TextValue* name, uint32_
     uint32_t first = end - kLengthField - n;
     char text[kNameLimit + 1];
     memcpy(text, data_ + first, n);
-    text[n] = 0;  // a zero byte inside the name ends it as well
+    text[n] = 0; // a zero byte inside the name ends it as well
     *name = TextValue(text, kAnsiCodePage);
     *start = first;
     return true;
@@ -112,12 +112,12 @@ bool TreeReader::readTable(uint32_t end, uint32_t floor, size_t parentPathLength
         pos = nameStart - kEntryFixed;
         entries->push_back(std::move(entry));
     }
-    for (RawEntry& entry : *entries) entry.offset += base;  // 32-bit arithmetic
+    for (RawEntry& entry : *entries) entry.offset += base; // 32-bit arithmetic
     return checkTable(*entries, floor, pos, parentPathLength);
 }
 
-bool TreeReader::checkTable(const std::vector<RawEntry>& entries, uint32_t floor,
-                            uint32_t tableStart, size_t parentPathLength) const
+bool TreeReader::checkTable(const std::vector<RawEntry>& entries, uint32_t floor, uint32_t tableStart,
+                            size_t parentPathLength) const
 {
     std::vector<Block> blocks;
     for (const RawEntry& entry : entries) {
@@ -128,12 +128,10 @@ bool TreeReader::checkTable(const std::vector<RawEntry>& entries, uint32_t floor
             if (entry.end() > size_) return false;
             continue;
         }
-        if (entry.size < kTableFixed || entry.offset < floor || entry.end() > tableStart)
-            return false;
+        if (entry.size < kTableFixed || entry.offset < floor || entry.end() > tableStart) return false;
         blocks.push_back({entry.offset, entry.end()});
     }
-    std::sort(blocks.begin(), blocks.end(),
-              [](const Block& a, const Block& b) { return a.start < b.start; });
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
     for (size_t i = 1; i < blocks.size(); ++i) {
         if (blocks[i].start < blocks[i - 1].end) return false;
     }
@@ -191,7 +189,7 @@ bool TreeReader::read()
     const TextValue rootPath(L"\\");
     for (const RawEntry& entry : root) {
         if (entry.isDirectory())
-            readDirectory(entry, rootPath);  // what it appended stays; the next one follows
+            readDirectory(entry, rootPath); // what it appended stays; the next one follows
         else
             append(entry, entry.name);
     }
@@ -213,6 +211,6 @@ bool PackageArchive::readTree(std::vector<PackageEntry>* out) const
     try {
         return TreeReader(data_, size_, out).read();
     } catch (const std::bad_alloc&) {
-        return false;  // a blob that lists more than memory holds
+        return false; // a blob that lists more than memory holds
     }
 }

@@ -14,10 +14,10 @@ constexpr int kPackageResourceId = 170;
 struct PackageEntry {
     static constexpr uint8_t DirectoryFlag = 0x80;
 
-    TextValue name;      // the entry's own name
-    TextValue fullPath;  // below the workspace: "\PackageFiles\a.txt", "readme.txt", "\D\empty\"
+    TextValue name;     // the entry's own name
+    TextValue fullPath; // below the workspace: "\PackageFiles\a.txt", "readme.txt", "\D\empty\"
     uint32_t size = 0;
-    uint32_t offset = 0;  // absolute position in the blob
+    uint32_t offset = 0; // absolute position in the blob
     uint8_t flags = 0;
 
     bool isDirectory() const { return (flags & DirectoryFlag) != 0; }

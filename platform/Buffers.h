@@ -7,5 +7,7 @@ uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* lengt
 uint32_t allocBuffer(void** out, const void* source, size_t size);
 void freeBuffer(void** pointer);
 
-template <class T>
-inline void freeBuffer(T** pointer) { freeBuffer(reinterpret_cast<void**>(pointer)); }
+template <class T> inline void freeBuffer(T** pointer)
+{
+    freeBuffer(reinterpret_cast<void**>(pointer));
+}

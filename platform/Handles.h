@@ -7,8 +7,7 @@
 
 // Small owners for Windows resources, so every path releases what it opened.
 
-template <class Traits>
-class UniqueResource {
+template <class Traits> class UniqueResource {
 public:
     using Type = typename Traits::Type;
     UniqueResource() = default;
@@ -24,7 +23,11 @@ public:
     ~UniqueResource() { reset(); }
 
     Type get() const { return value_; }
-    Type* put() { reset(); return &value_; }
+    Type* put()
+    {
+        reset();
+        return &value_;
+    }
     Type release() { return std::exchange(value_, Traits::invalid()); }
     void reset(Type value = Traits::invalid())
     {
@@ -107,9 +110,9 @@ struct ResourceUpdateTraits {
     static void close(Type h) { EndUpdateResourceW(h, TRUE); }
 };
 
-using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, mutexes, tokens
-using UniqueFile = UniqueResource<FileHandleTraits>;      // CreateFile results
-using UniqueFind = UniqueResource<FindHandleTraits>;      // FindFirstFile results
+using UniqueHandle = UniqueResource<KernelHandleTraits>; // processes, threads, mutexes, tokens
+using UniqueFile = UniqueResource<FileHandleTraits>;     // CreateFile results
+using UniqueFind = UniqueResource<FindHandleTraits>;     // FindFirstFile results
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
@@ -177,8 +180,7 @@ private:
 };
 
 // Owning pointer to a COM interface.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(const ComPtr&) = delete;
@@ -188,7 +190,11 @@ public:
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
-    T** put() { reset(); return &p_; }
+    T** put()
+    {
+        reset();
+        return &p_;
+    }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
     void reset()
     {
@@ -197,8 +203,7 @@ public:
     }
     explicit operator bool() const { return p_ != nullptr; }
 
-    template <class U>
-    HRESULT queryInterface(REFIID iid, ComPtr<U>& out) const
+    template <class U> HRESULT queryInterface(REFIID iid, ComPtr<U>& out) const
     {
         return p_ ? p_->QueryInterface(iid, out.putVoid()) : E_POINTER;
     }

@@ -34,8 +34,7 @@ bool g_rtlLookedUp = false;
 ConvertSddlFn g_convertSddl = nullptr;
 bool g_convertLookedUp = false;
 
-template <class Fn>
-Fn lookup(HMODULE module, const char* name)
+template <class Fn> Fn lookup(HMODULE module, const char* name)
 {
     if (!module) return nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -87,7 +86,10 @@ private:
 // A boundary descriptor that is deleted unless handed over to the record.
 class BoundaryOwner {
 public:
-    BoundaryOwner(HANDLE boundary, DeleteBoundaryDescriptorFn deleter) : boundary_(boundary), deleter_(deleter) {}
+    BoundaryOwner(HANDLE boundary, DeleteBoundaryDescriptorFn deleter)
+        : boundary_(boundary), deleter_(deleter)
+    {
+    }
     ~BoundaryOwner()
     {
         if (boundary_) deleter_(boundary_);
@@ -130,7 +132,8 @@ uint32_t openOrCreateNamespace(NamespaceRecord* record)
 
     BoundaryOwner boundary(createBoundary(record->boundaryName, 0), deleteBoundary);
     if (!boundary.get()) return lastErrorOr(rc::CannotOpen);
-    if (!addSid(boundary.address(), everyone.get()) || (havePackageSid && !addSid(boundary.address(), packageSid)))
+    if (!addSid(boundary.address(), everyone.get()) ||
+        (havePackageSid && !addSid(boundary.address(), packageSid)))
         return lastErrorOr(rc::CannotOpen);
 
     HANDLE opened = openNamespace(boundary.get(), record->alias);
@@ -159,14 +162,16 @@ uint32_t ensureRecord(const char* mappingName, NamespaceRecord* copy)
     UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, mappingName));
     bool createdMapping = false;
     if (!mapping) {
-        mapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, MappingSize, mappingName));
+        mapping.reset(
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, MappingSize, mappingName));
         if (!mapping) return lastErrorOr(rc::CannotOpen);
         createdMapping = true;
     }
 
     uint32_t result = rc::Ok;
     {
-        UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, MappingSize));
+        UniqueMappedView view(
+            MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, MappingSize));
         if (!view) {
             result = lastErrorOr(rc::CannotOpen);
         } else {
@@ -210,12 +215,14 @@ int startupCount()
 
 bool recordMutexName(char* out, int capacity)
 {
-    return formatText(out, capacity, "Local\\Orvikta_Mutex_%s_%d", Guid, static_cast<int>(GetCurrentProcessId())) != 0;
+    return formatText(out, capacity, "Local\\Orvikta_Mutex_%s_%d", Guid,
+                      static_cast<int>(GetCurrentProcessId())) != 0;
 }
 
 bool recordMappingName(char* out, int capacity)
 {
-    return formatText(out, capacity, "Local\\Orvikta_MapFile_%s_%d", Guid, static_cast<int>(GetCurrentProcessId())) != 0;
+    return formatText(out, capacity, "Local\\Orvikta_MapFile_%s_%d", Guid,
+                      static_cast<int>(GetCurrentProcessId())) != 0;
 }
 
 uint32_t ensureNamespace(NamespaceRecord* copy)
@@ -350,8 +357,8 @@ bool applyLowIntegrityLabel(HANDLE handle)
     BOOL defaulted = FALSE;
     PACL sacl = nullptr;
     if (!GetSecurityDescriptorSacl(converted, &present, &sacl, &defaulted)) return false;
-    return SetSecurityInfo(handle, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, sacl) ==
-           ERROR_SUCCESS;
+    return SetSecurityInfo(handle, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                           sacl) == ERROR_SUCCESS;
 }
 
 bool buildOpenAccessDescriptor(SECURITY_DESCRIPTOR* descriptor, PACL* acl)
@@ -412,13 +419,15 @@ uint32_t osVersionCode()
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return 0xFFFFFFFF;
-    return reportedVersionCode(info.dwMajorVersion, info.dwMinorVersion, info.dwPlatformId, info.wProductType);
+    return reportedVersionCode(info.dwMajorVersion, info.dwMinorVersion, info.dwPlatformId,
+                               info.wProductType);
 }
 
 uint32_t ntVersionNumbers(uint32_t* major, uint32_t* minor, uint32_t* build)
 {
     if (!g_rtlLookedUp) {
-        g_rtlGetNtVersionNumbers = lookup<RtlGetNtVersionNumbersFn>(GetModuleHandleA("ntdll.dll"), "RtlGetNtVersionNumbers");
+        g_rtlGetNtVersionNumbers =
+            lookup<RtlGetNtVersionNumbersFn>(GetModuleHandleA("ntdll.dll"), "RtlGetNtVersionNumbers");
         g_rtlLookedUp = true;
     }
     if (!g_rtlGetNtVersionNumbers) return rc::MissingArgument;

@@ -6,9 +6,9 @@
 // 1024-byte page-file mapping named after the process id. Handles are 4 bytes
 // wide: every module sharing the record is a 32-bit one.
 struct NamespaceRecord {
-    HMODULE kernel32;              // set when the namespace is created or opened
-    HANDLE boundary;               // boundary descriptor, 0 = none
-    HANDLE privateNamespace;       // 0 = none
+    HMODULE kernel32;        // set when the namespace is created or opened
+    HANDLE boundary;         // boundary descriptor, 0 = none
+    HANDLE privateNamespace; // 0 = none
     char boundaryName[MAX_PATH];
     char alias[MAX_PATH];
 };

@@ -18,8 +18,8 @@ struct LanguageRow {
 
 // Languages whose every sub-language maps to one index.
 constexpr LanguageRow kLanguages[] = {
-    {LANG_FRENCH, 3},     {LANG_RUSSIAN, 4}, {LANG_JAPANESE, 5}, {LANG_INDONESIAN, 6},
-    {LANG_GERMAN, 7},     {LANG_ARABIC, 8},  {LANG_KOREAN, 9},   {LANG_KAZAK, 10},
+    {LANG_FRENCH, 3}, {LANG_RUSSIAN, 4}, {LANG_JAPANESE, 5}, {LANG_INDONESIAN, 6},
+    {LANG_GERMAN, 7}, {LANG_ARABIC, 8},  {LANG_KOREAN, 9},   {LANG_KAZAK, 10},
 };
 
 uint32_t chineseIndex(uint32_t sub)
@@ -42,8 +42,8 @@ bool is64BitSystem()
     if (!getNative) return false;
     SYSTEM_INFO info = {};
     getNative(&info);
-    return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64
-        || info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+    return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+           info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
 }
 
 uint32_t languageIndexFromLangId(uint16_t langId)

@@ -8,16 +8,14 @@
 
 namespace {
 
-template <class Char>
-size_t textLength(const Char* text)
+template <class Char> size_t textLength(const Char* text)
 {
     size_t n = 0;
     while (text[n]) ++n;
     return n;
 }
 
-template <class Char>
-int copyBounded(Char* dest, size_t capacity, const Char* src)
+template <class Char> int copyBounded(Char* dest, size_t capacity, const Char* src)
 {
     if (!dest || !src || capacity == 0) return 0;
     size_t n = 0;
@@ -26,8 +24,7 @@ int copyBounded(Char* dest, size_t capacity, const Char* src)
     return 1;
 }
 
-template <class Char>
-int appendBounded(Char* dest, size_t capacity, const Char* src)
+template <class Char> int appendBounded(Char* dest, size_t capacity, const Char* src)
 {
     if (!dest || !src || capacity == 0) return 0;
     size_t used = 0;
@@ -38,10 +35,22 @@ int appendBounded(Char* dest, size_t capacity, const Char* src)
 
 } // namespace
 
-int copyText(char* dest, size_t capacity, const char* src) { return copyBounded(dest, capacity, src); }
-int copyWideText(wchar_t* dest, size_t capacity, const wchar_t* src) { return copyBounded(dest, capacity, src); }
-int appendText(char* dest, size_t capacity, const char* src) { return appendBounded(dest, capacity, src); }
-int appendWideText(wchar_t* dest, size_t capacity, const wchar_t* src) { return appendBounded(dest, capacity, src); }
+int copyText(char* dest, size_t capacity, const char* src)
+{
+    return copyBounded(dest, capacity, src);
+}
+int copyWideText(wchar_t* dest, size_t capacity, const wchar_t* src)
+{
+    return copyBounded(dest, capacity, src);
+}
+int appendText(char* dest, size_t capacity, const char* src)
+{
+    return appendBounded(dest, capacity, src);
+}
+int appendWideText(wchar_t* dest, size_t capacity, const wchar_t* src)
+{
+    return appendBounded(dest, capacity, src);
+}
 
 int formatTextV(char* dest, int capacity, const char* format, va_list args)
 {

@@ -71,10 +71,8 @@ TextValue::TextValue(const TextValue& other)
 }
 
 TextValue::TextValue(TextValue&& other) noexcept
-    : wide_(std::exchange(other.wide_, nullptr)),
-      ansi_(std::exchange(other.ansi_, nullptr)),
-      coded_(std::exchange(other.coded_, nullptr)),
-      codePage_(std::exchange(other.codePage_, Utf8))
+    : wide_(std::exchange(other.wide_, nullptr)), ansi_(std::exchange(other.ansi_, nullptr)),
+      coded_(std::exchange(other.coded_, nullptr)), codePage_(std::exchange(other.codePage_, Utf8))
 {
 }
 

@@ -21,9 +21,21 @@ public:
     TextValue& operator=(const TextValue& other);
     TextValue& operator=(TextValue&& other) noexcept;
 
-    TextValue& operator+=(const char* ansiText) { appendNarrow(ansiText, 0, Utf8); return *this; }
-    TextValue& operator+=(const wchar_t* text) { appendWide(text, Utf8); return *this; }
-    TextValue& operator+=(const TextValue& other) { append(other); return *this; }
+    TextValue& operator+=(const char* ansiText)
+    {
+        appendNarrow(ansiText, 0, Utf8);
+        return *this;
+    }
+    TextValue& operator+=(const wchar_t* text)
+    {
+        appendWide(text, Utf8);
+        return *this;
+    }
+    TextValue& operator+=(const TextValue& other)
+    {
+        append(other);
+        return *this;
+    }
 
     void appendNarrow(const char* text, uint32_t sourceCodePage, uint32_t codedCodePage = Utf8);
     void appendWide(const wchar_t* text, uint32_t codedCodePage = Utf8);

@@ -16,8 +16,7 @@ RevertFn g_revert = nullptr;
 // What Wow64DisableWow64FsRedirection hands out; one for the whole process.
 PVOID g_savedRedirection = nullptr;
 
-template <class Fn>
-Fn lookUp(const char* name)
+template <class Fn> Fn lookUp(const char* name)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_kernel, name)));
 }
@@ -44,5 +43,11 @@ void setWow64FsRedirection(int disable)
         g_revert(g_savedRedirection);
 }
 
-Wow64RedirectionOff::Wow64RedirectionOff() { setWow64FsRedirection(1); }
-Wow64RedirectionOff::~Wow64RedirectionOff() { setWow64FsRedirection(0); }
+Wow64RedirectionOff::Wow64RedirectionOff()
+{
+    setWow64FsRedirection(1);
+}
+Wow64RedirectionOff::~Wow64RedirectionOff()
+{
+    setWow64FsRedirection(0);
+}

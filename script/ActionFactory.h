@@ -10,8 +10,8 @@ public:
     static constexpr uint32_t Capacity = 256;
     static constexpr uint32_t NameCapacity = 65; // 64 characters and the terminator
 
-    ActionFactory();                        // registers the built-in kinds
-    explicit ActionFactory(bool empty);     // no kinds (tests)
+    ActionFactory();                    // registers the built-in kinds
+    explicit ActionFactory(bool empty); // no kinds (tests)
 
     bool registerKind(const char* name, ActionCreator creator);
     ScriptAction* create(ScriptElement* element) const;

@@ -8,8 +8,9 @@
 #include <cwchar>
 
 const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
-    "pf32", "pf", "pf64", "sys32", "sys", "sys64", "win", "userappdata", "commonappdata", "usercommon",
-    "userprograms", "commonprograms", "srcroot", "userdesktop", "commondesktop", "srcexe", "language",
+    "pf32",    "pf",          "pf64",          "sys32",      "sys",          "sys64",
+    "win",     "userappdata", "commonappdata", "usercommon", "userprograms", "commonprograms",
+    "srcroot", "userdesktop", "commondesktop", "srcexe",     "language",
 };
 
 namespace {
@@ -58,15 +59,19 @@ public:
     bool folder(int csidl, wchar_t* path) { return system_.folderPath(csidl, path) == S_OK; }
     bool store(const char* name, const wchar_t* value) { return sink_.store(name, value); }
     // Stores a folder's path under `name`, keeping it in `path` for the caller.
-    bool storeFolder(const char* name, int csidl, wchar_t* path) { return folder(csidl, path) && store(name, path); }
+    bool storeFolder(const char* name, int csidl, wchar_t* path)
+    {
+        return folder(csidl, path) && store(name, path);
+    }
 
     bool systemFolders()
     {
         RedirectionOffScope redirection(system_);
         wchar_t pf32[MAX_PATH] = {}, sys32[MAX_PATH] = {};
         if (!system_.is64Bit()) {
-            return storeFolder("pf32", CSIDL_PROGRAM_FILES, pf32) && store("pf", pf32) && store("pf64", pf32) &&
-                   storeFolder("sys32", CSIDL_SYSTEM, sys32) && store("sys", sys32) && store("sys64", sys32);
+            return storeFolder("pf32", CSIDL_PROGRAM_FILES, pf32) && store("pf", pf32) &&
+                   store("pf64", pf32) && storeFolder("sys32", CSIDL_SYSTEM, sys32) && store("sys", sys32) &&
+                   store("sys64", sys32);
         }
         wchar_t path[MAX_PATH] = {};
         if (!storeFolder("pf32", CSIDL_PROGRAM_FILESX86, pf32) || !store("pf", pf32)) return false;

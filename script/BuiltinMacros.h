@@ -34,7 +34,8 @@ public:
 // the first lookup or store that fails: false, later macros are not stored.
 // On a 64-bit system redirection is off around the first six lookups, and
 // switched on again on every path.
-bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex, MacroSink& sink);
+bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex,
+                          MacroSink& sink);
 
 // The `usercommon` cut: "...\A\B" or "...\A\B\" gives "...\A\"; false when the
 // path is empty, has no backslash left, or would not fit `capacity`.

@@ -24,12 +24,18 @@ bool beginsEntity(const char* p)
 const char* escapeOf(const char* p)
 {
     switch (*p) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&apos;";
-    case '&': return beginsEntity(p) ? nullptr : "&amp;";
-    default: return nullptr;
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&apos;";
+    case '&':
+        return beginsEntity(p) ? nullptr : "&amp;";
+    default:
+        return nullptr;
     }
 }
 

@@ -31,7 +31,10 @@ protected:
     static void fillPlaceholder(TextValue& text, const wchar_t* placeholder, const TextValue& value);
     // The common rule of the attribute `os`: "os64" (exactly) on a system
     // that is not 64-bit makes execute succeed at once without doing anything.
-    static bool skippedByOs(const TextValue& os) { return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem(); }
+    static bool skippedByOs(const TextValue& os)
+    {
+        return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem();
+    }
 
     // Attribute readers for parse. A required attribute that is absent gives
     // 0xE0607003, one that is present but empty 0xE0600007.

@@ -16,8 +16,10 @@ namespace {
 const char* elementLanguageTag(int32_t languageIndex)
 {
     switch (languageIndex) {
-    case 1: return "en_us";
-    case 2: return "zh_tw";
+    case 1:
+        return "en_us";
+    case 2:
+        return "zh_tw";
     default:
         if (languageIndex >= 4 && languageIndex <= 11) return nullptr;
         return "zh_cn";
@@ -69,7 +71,8 @@ ScriptElement* ScriptElement::build(const TiXmlElement* element, int32_t encodin
         delete wrapper;
         return nullptr;
     }
-    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
         ScriptElement* built = build(child, encodingId, languageIndex, wrapper);
         if (!built) {
             delete wrapper; // frees the children built so far

@@ -32,7 +32,8 @@ public:
     uint32_t codePage() const; // code page of the script's encoding
 
 private:
-    ScriptElement(const TiXmlElement* element, int32_t encodingId, int32_t languageIndex, ScriptElement* parent);
+    ScriptElement(const TiXmlElement* element, int32_t encodingId, int32_t languageIndex,
+                  ScriptElement* parent);
 
     const TiXmlElement* element_;
     int32_t encodingId_;

@@ -24,8 +24,7 @@ int32_t currentLanguageIndex()
     return static_cast<int32_t>(index);
 }
 
-template <class T>
-void destroy(T*& pointer)
+template <class T> void destroy(T*& pointer)
 {
     delete pointer;
     pointer = nullptr;
@@ -56,7 +55,8 @@ private:
         const bool utf8 = codePage_ == CP_UTF8;
         BOOL lossy = FALSE;
         const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-        int n = WideCharToMultiByte(codePage_, flags, value, -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+        int n =
+            WideCharToMultiByte(codePage_, flags, value, -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
         if (n <= 0 || lossy) return false;
         out.resize(static_cast<size_t>(n));
         n = WideCharToMultiByte(codePage_, flags, value, -1, &out[0], n, nullptr, utf8 ? nullptr : &lossy);

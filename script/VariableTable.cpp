@@ -23,7 +23,8 @@ uint32_t storeVariable(TiXmlDocument* table, const char* name, const char* text,
 {
     if (!table || !name) return rc::MissingArgument;
     if (mode == StoreMode::Set) {
-        if (TiXmlElement* existing = xmlFindChild(table, name)) return text ? xmlSetElementText(existing, text) : rc::Ok;
+        if (TiXmlElement* existing = xmlFindChild(table, name))
+            return text ? xmlSetElementText(existing, text) : rc::Ok;
     }
     return xmlAppendElement(table, name, text);
 }
@@ -31,9 +32,12 @@ uint32_t storeVariable(TiXmlDocument* table, const char* name, const char* text,
 const char* documentLanguageTag(int32_t languageIndex)
 {
     switch (languageIndex) {
-    case 0: return "zh_cn";
-    case 2: return "zh_tw";
-    default: return "en_us";
+    case 0:
+        return "zh_cn";
+    case 2:
+        return "zh_tw";
+    default:
+        return "en_us";
     }
 }
 
@@ -50,7 +54,8 @@ uint32_t harvestFlat(const TiXmlElement* section, TiXmlDocument* table, StoreMod
 uint32_t harvestLocalized(const TiXmlElement* section, TiXmlDocument* table, const char* tag, StoreMode mode)
 {
     for (const TiXmlElement* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
-        for (const TiXmlElement* text = key->FirstChildElement(tag); text; text = text->NextSiblingElement(tag))
+        for (const TiXmlElement* text = key->FirstChildElement(tag); text;
+             text = text->NextSiblingElement(tag))
             if (uint32_t result = storeVariable(table, xmlElementName(key), xmlElementText(text), mode))
                 return result;
     return rc::Ok;
@@ -66,7 +71,8 @@ uint32_t harvestVariables(const TiXmlDocument* document, TiXmlDocument* table, i
     if (!config) return rc::MissingArgument;
 
     const char* tag = documentLanguageTag(languageIndex);
-    for (const TiXmlElement* section = config->FirstChildElement(); section; section = section->NextSiblingElement()) {
+    for (const TiXmlElement* section = config->FirstChildElement(); section;
+         section = section->NextSiblingElement()) {
         const char* name = xmlElementName(section);
         uint32_t result = rc::Ok;
         if (strcmp(name, "SetupInfo") == 0 || strcmp(name, "CustomInfo") == 0)

@@ -9,10 +9,13 @@
 
 namespace {
 
-constexpr size_t kMinPathLength = 4;  // shorter than "C:\x": a drive root or nothing
+constexpr size_t kMinPathLength = 4; // shorter than "C:\x": a drive root or nothing
 constexpr int kModulePathCapacity = 256;
 
-bool exists(const wchar_t* path) { return PathFileExistsW(path) != FALSE; }
+bool exists(const wchar_t* path)
+{
+    return PathFileExistsW(path) != FALSE;
+}
 
 bool isDotOrDotDot(const wchar_t* name)
 {

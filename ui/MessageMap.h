@@ -5,17 +5,16 @@
 // A dialog's message map: entries tried in their order, the first that
 // matches handles the message. A handler returns false to leave the message
 // to the default dialog handling.
-template <class T>
-struct MessageMapEntry {
-    UINT message;        // WM_COMMAND for control notifications
-    UINT code;           // notification code of WM_COMMAND (BN_CLICKED), else 0
-    UINT id;             // control id of WM_COMMAND, else 0
+template <class T> struct MessageMapEntry {
+    UINT message; // WM_COMMAND for control notifications
+    UINT code;    // notification code of WM_COMMAND (BN_CLICKED), else 0
+    UINT id;      // control id of WM_COMMAND, else 0
     bool (T::*handler)(WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
 template <class T, size_t N>
-bool dispatchMessageMap(T* self, const MessageMapEntry<T> (&map)[N], UINT message, WPARAM wParam, LPARAM lParam,
-                        LRESULT& result)
+bool dispatchMessageMap(T* self, const MessageMapEntry<T> (&map)[N], UINT message, WPARAM wParam,
+                        LPARAM lParam, LRESULT& result)
 {
     for (const MessageMapEntry<T>& e : map) {
         if (e.message != message) continue;

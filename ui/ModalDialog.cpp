@@ -19,9 +19,18 @@ DWORD* templateStyle(unsigned char* data, DWORD size)
 bool returnsDirectly(UINT message)
 {
     switch (message) {
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: case WM_COMPAREITEM:
-    case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_QUERYDRAGICON: case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
         return true;
     default:
         return false;
@@ -130,9 +139,12 @@ INT_PTR ModalDialog::route(UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (!onMessage(message, wParam, lParam, result)) {
         if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
-        if (LOWORD(wParam) == IDOK) OnOK();
-        else if (LOWORD(wParam) == IDCANCEL) OnCancel();
-        else return FALSE;
+        if (LOWORD(wParam) == IDOK)
+            OnOK();
+        else if (LOWORD(wParam) == IDCANCEL)
+            OnCancel();
+        else
+            return FALSE;
         result = 0;
     }
     if (returnsDirectly(message)) return static_cast<INT_PTR>(result);

@@ -33,8 +33,8 @@ bool PicturePainter::drawBitmap(HDC dc, const RECT& area, const wchar_t* path, i
     SetStretchBltMode(dc, HALFTONE);
     // HALFTONE needs the brush origin set again after the mode changes.
     SetBrushOrgEx(dc, 0, 0, nullptr);
-    const PicturePlacement p = placePicture(area, static_cast<uint32_t>(info.bmWidth),
-                                            static_cast<uint32_t>(info.bmHeight), mode);
+    const PicturePlacement p =
+        placePicture(area, static_cast<uint32_t>(info.bmWidth), static_cast<uint32_t>(info.bmHeight), mode);
     StretchBlt(dc, p.x, p.y, p.width, p.height, memory.get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     return true;
 }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int PackageResourceId = 170;
 constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
-constexpr const wchar_t* LogoPath = L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
+constexpr const wchar_t* LogoPath =
+    L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
 
 SetupController* controller()
 {
@@ -115,7 +116,8 @@ BOOL WizardDialog::OnInitDialog()
         TextValue text;
         const bool haveCaption = lookup("IDS_MAIN_UI_INSTALL_TITLE", caption);
         const bool haveText = lookup("IDS_INSTANCE_EXISTED", text);
-        if (haveCaption && haveText) MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONERROR);
+        if (haveCaption && haveText)
+            MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONERROR);
         closeWithStatus(ExitStatus::AlreadyRunning);
         return FALSE;
     }
@@ -132,7 +134,7 @@ BOOL WizardDialog::OnInitDialog()
     if (install) {
         VersionRelation relation = VersionRelation::NotInstalled;
         c->compareInstalledVersion(&relation);
-        const char* question = relation == VersionRelation::Same            ? "IDS_INSTAL_EQUAL_WARNING"
+        const char* question = relation == VersionRelation::Same             ? "IDS_INSTAL_EQUAL_WARNING"
                                : relation == VersionRelation::InstalledNewer ? "IDS_INSTAL_HIGHER_WARNING"
                                                                              : nullptr;
         if (question) {
@@ -144,8 +146,8 @@ BOOL WizardDialog::OnInitDialog()
                 closeWithStatus(ExitStatus::Failed);
                 return FALSE;
             }
-            if (MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONINFORMATION | MB_YESNO) ==
-                IDNO) {
+            if (MessageBoxW(hwnd(), text.wide(), caption.wide(),
+                            MB_TOPMOST | MB_ICONINFORMATION | MB_YESNO) == IDNO) {
                 closeWithStatus(ExitStatus::Cancelled);
                 return FALSE;
             }
@@ -354,8 +356,9 @@ int WizardDialog::exitStatus()
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     TextValue workspace;
     controller()->workspaceDirectory(workspace);
-    return restartProbe_.added(program, workspace.empty() ? nullptr : workspace.wide()) ? ExitStatus::RestartRequired
-                                                                                        : ExitStatus::Success;
+    return restartProbe_.added(program, workspace.empty() ? nullptr : workspace.wide())
+               ? ExitStatus::RestartRequired
+               : ExitStatus::Success;
 }
 
 int WizardDialog::progressPosition(uint32_t completed, uint32_t total)
@@ -369,7 +372,8 @@ int WizardDialog::progressPosition(uint32_t completed, uint32_t total)
 
 int WizardDialog::failureAnswer(const char* elementName, int32_t result)
 {
-    static const char* const forgiven[] = {"AddTrustedSite", "DelTrustedSite", "KillProcess", "SetAppTaskScheduler"};
+    static const char* const forgiven[] = {"AddTrustedSite", "DelTrustedSite", "KillProcess",
+                                           "SetAppTaskScheduler"};
     if (!elementName) return 1;
     if (strcmp(elementName, "DelRegister") == 0) return result == ERROR_FILE_NOT_FOUND ? 0 : 1;
     for (const char* name : forgiven)

@@ -24,7 +24,8 @@ UniqueHandle beginWorkerThread(WorkerProcedure procedure, void* parameter, int p
     Start* start = new (std::nothrow) Start{procedure, parameter};
     if (!start) return UniqueHandle();
     // Created suspended so the priority is set before the procedure runs.
-    const uintptr_t thread = _beginthreadex(nullptr, stackSize, threadEntry, start, flags | CREATE_SUSPENDED, nullptr);
+    const uintptr_t thread =
+        _beginthreadex(nullptr, stackSize, threadEntry, start, flags | CREATE_SUSPENDED, nullptr);
     if (thread == 0) {
         delete start;
         return UniqueHandle();

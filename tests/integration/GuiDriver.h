@@ -36,8 +36,8 @@ inline Started startPath(const std::wstring& path, const std::wstring& arguments
     Started s;
     std::wstring block = environment ? *environment : std::wstring();
     if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                       environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? &block[0] : nullptr, nullptr, &si,
-                       &pi)) {
+                       environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? &block[0] : nullptr,
+                       nullptr, &si, &pi)) {
         CloseHandle(pi.hThread);
         s.process.reset(pi.hProcess);
         s.pid = pi.dwProcessId;
@@ -54,7 +54,8 @@ inline std::wstring environmentWith(std::initializer_list<std::pair<std::wstring
         const std::wstring entry(p);
         bool replaced = false;
         for (const auto& c : changes)
-            replaced = replaced || _wcsnicmp(entry.c_str(), (c.first + L"=").c_str(), c.first.size() + 1) == 0;
+            replaced =
+                replaced || _wcsnicmp(entry.c_str(), (c.first + L"=").c_str(), c.first.size() + 1) == 0;
         if (replaced) continue;
         block += entry;
         block.push_back(L'\0');
@@ -108,7 +109,8 @@ inline HWND findDialog(DWORD pid, const std::wstring& title, DWORD timeoutMs = 1
 inline std::wstring text(HWND window)
 {
     wchar_t buffer[1024] = L"";
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
     return buffer;
 }
 
@@ -191,7 +193,8 @@ inline void pressKey(HWND target, WPARAM key)
 // Ends a process that a failed test left running.
 inline void kill(const Started& s)
 {
-    if (s.process && WaitForSingleObject(s.process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(s.process.get(), 9);
+    if (s.process && WaitForSingleObject(s.process.get(), 0) == WAIT_TIMEOUT)
+        TerminateProcess(s.process.get(), 9);
 }
 
 } // namespace gui

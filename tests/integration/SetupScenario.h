@@ -28,8 +28,8 @@ inline std::wstring widen(const std::string& utf8)
 inline std::string narrow(const std::wstring& wide)
 {
     std::string out(wide.size() * 3 + 1, '\0');
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr,
-                                      nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], static_cast<int>(out.size()),
+                                      nullptr, nullptr);
     out.resize(n > 0 ? n - 1 : 0);
     return out;
 }
@@ -40,15 +40,18 @@ inline std::map<std::string, std::pair<std::string, std::string>> wizardStrings(
     return {
         {"IDS_MAIN_UI_INSTALL_TITLE", {"UI Test Setup", "界面测试 安装"}},
         {"IDS_MAIN_UI_UNINSTALL_TITLE", {"UI Test Removal", "界面测试 卸载"}},
-        {"IDS_WELCOME_INSTALL", {"Welcome. Press Install to install UI Test.", "欢迎使用。请按“安装”安装界面测试。"}},
+        {"IDS_WELCOME_INSTALL",
+         {"Welcome. Press Install to install UI Test.", "欢迎使用。请按“安装”安装界面测试。"}},
         {"IDS_WELCOME_UNINSTALL", {"Press Uninstall to remove UI Test.", "请按“卸载”删除界面测试。"}},
         {"IDS_BTN_INSTALL", {"Install", "安装"}},
         {"IDS_BTN_UNINSTALL", {"Uninstall", "卸载"}},
         {"IDS_BTN_CANCEL", {"Cancel", "取消"}},
         {"IDS_BTN_FININSH", {"Finish", "完成"}},
         {"IDS_INSTANCE_EXISTED", {"Setup is already running.", "安装程序已在运行。"}},
-        {"IDS_INSTAL_EQUAL_WARNING", {"This version is installed already. Install again?", "已安装相同版本。是否重新安装？"}},
-        {"IDS_INSTAL_HIGHER_WARNING", {"A newer version is installed. Continue?", "已安装更高版本。是否继续？"}},
+        {"IDS_INSTAL_EQUAL_WARNING",
+         {"This version is installed already. Install again?", "已安装相同版本。是否重新安装？"}},
+        {"IDS_INSTAL_HIGHER_WARNING",
+         {"A newer version is installed. Continue?", "已安装更高版本。是否继续？"}},
         {"IDS_TIP_INSTALLING_PRODUCT", {"Installing, please wait...", "正在安装，请稍候……"}},
         {"IDS_TIP_UNINSTALLING_PRODUCT", {"Removing, please wait...", "正在卸载，请稍候……"}},
         {"IDS_INSTALL_OK", {"UI Test was installed.", "界面测试安装成功。"}},
@@ -76,15 +79,21 @@ struct Script {
     std::string xml() const
     {
         std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n<SetupInfo>"
-                        "<ProductCode>" + productCode + "</ProductCode><ProductName>UI Test</ProductName>"
-                        "<Publisher>Orvikta tests</Publisher><Version>" + version + "</Version>"
+                        "<ProductCode>" +
+                        productCode +
+                        "</ProductCode><ProductName>UI Test</ProductName>"
+                        "<Publisher>Orvikta tests</Publisher><Version>" +
+                        version +
+                        "</Version>"
                         "<InstallDir>C:\\UiTest</InstallDir></SetupInfo>\n<CustomString>\n";
         for (const auto& s : strings)
             x += "<" + s.first + "><en_us>" + s.second.first + "</en_us><zh_cn>" + s.second.second +
                  "</zh_cn><zh_tw>" + s.second.second + "</zh_tw></" + s.first + ">\n";
         x += "</CustomString>\n<ActionDescString>"
-             "<CreateShortcut><en_us>Shortcut $[path]</en_us><zh_cn>快捷方式 $[path]</zh_cn><zh_tw>$[path]</zh_tw></CreateShortcut>"
-             "<AddTrustedSite><en_us>Trusting $[url]</en_us><zh_cn>$[url]</zh_cn><zh_tw>$[url]</zh_tw></AddTrustedSite>"
+             "<CreateShortcut><en_us>Shortcut $[path]</en_us><zh_cn>快捷方式 "
+             "$[path]</zh_cn><zh_tw>$[path]</zh_tw></CreateShortcut>"
+             "<AddTrustedSite><en_us>Trusting "
+             "$[url]</en_us><zh_cn>$[url]</zh_cn><zh_tw>$[url]</zh_tw></AddTrustedSite>"
              "</ActionDescString>\n";
         x += "<Action name=\"Insall\">" + install + "</Action>\n";
         x += "<Action name=\"Install Finish\">" + installFinish + "</Action>\n";
@@ -114,8 +123,8 @@ inline int workspaceCount()
     WIN32_FIND_DATAW data;
     UniqueFind find(FindFirstFileW((tempDirectory() + L"OrviktaPackage_*").c_str(), &data));
     int n = 0;
-    if (find)
-        do ++n;
+    if (find) do
+            ++n;
         while (FindNextFileW(find.get(), &data));
     return n;
 }
@@ -136,8 +145,8 @@ inline std::wstring makeSetup(const std::wstring& folder, const std::wstring& ex
     HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
     if (!update) return L"";
     const BOOL ok = UpdateResourceW(update, MAKEINTRESOURCEW(256), MAKEINTRESOURCEW(170),
-                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<unsigned char*>(blob.data()),
-                                    static_cast<DWORD>(blob.size()));
+                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                    const_cast<unsigned char*>(blob.data()), static_cast<DWORD>(blob.size()));
     if (!EndUpdateResourceW(update, !ok) || !ok) return L"";
     return exe;
 }

@@ -55,8 +55,9 @@ protected:
     void writeInstalledVersion(const char* version)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallKey) + script_.productCode).c_str(), 0,
-                                     nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                     (std::string(UninstallKey) + script_.productCode).c_str(), 0, nullptr, 0,
+                                     KEY_WRITE, nullptr, &key, nullptr));
         RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                        static_cast<DWORD>(strlen(version) + 1));
         RegCloseKey(key);

@@ -328,9 +328,7 @@ TEST(CertificateRemoval, MasksFromText)
 // The kinds as a list runs them.
 TEST(CertificateActions, RegCertFileAndUnRegCert)
 {
-    auto run = [](const std::string& xml) {
-        return actiontest::ActionUnderTest(xml).execute();
-    };
+    auto run = [](const std::string& xml) { return actiontest::ActionUnderTest(xml).execute(); };
     const std::wstring rsa = fixturePath("store-rsa6.der");
     const std::wstring sm2 = fixturePath("sm2-2.der");
     EXPECT_EQ(rc::Ok, run("<RegCertFile Src=\"" + std::string(rsa.begin(), rsa.end()) + "\"/>"));

@@ -21,7 +21,10 @@ struct Host {
 
 TEST(DialogLayerTest, HiddenStartStillShowsTheDialogAtFirstIdle)
 {
-    const struct { WORD show; const wchar_t* beforeIdle; } cases[] = {
+    const struct {
+        WORD show;
+        const wchar_t* beforeIdle;
+    } cases[] = {
         // Started hidden, the template's own show takes the starter's hidden
         // state (as Windows does for a process's first show; Wine leaves that
         // to the layer); the modal loop shows the dialog when its queue first
@@ -33,7 +36,8 @@ TEST(DialogLayerTest, HiddenStartStillShowsTheDialogAtFirstIdle)
         SCOPED_TRACE(c.show);
         Host host(L"", c.show);
         ASSERT_NE(nullptr, host.dialog);
-        EXPECT_TRUE(gui::waitUntil([&] { return gui::itemText(host.dialog, IDC_MESSAGE).rfind(L"before idle", 0) == 0; }));
+        EXPECT_TRUE(gui::waitUntil(
+            [&] { return gui::itemText(host.dialog, IDC_MESSAGE).rfind(L"before idle", 0) == 0; }));
         EXPECT_EQ(c.beforeIdle, gui::itemText(host.dialog, IDC_MESSAGE));
         EXPECT_TRUE(gui::waitUntil([&] { return IsWindowVisible(host.dialog) != FALSE; }));
         gui::click(host.dialog, IDC_BTN_CANCEL);
@@ -63,9 +67,17 @@ TEST(DialogLayerTest, TemplateControlsInOrder)
     } controls[] = {
         {IDC_LOGO_AREA, L"Static", {0, 0, 320, 70}, WS_CHILD | SS_BLACKFRAME, L""},
         {IDC_MESSAGE, L"Static", {10, 85, 300, 45}, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, nullptr},
-        {IDC_BTN_INSTALL, L"Button", {64, 165, 60, 20}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, L"安装"},
+        {IDC_BTN_INSTALL,
+         L"Button",
+         {64, 165, 60, 20},
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+         L"安装"},
         {IDC_BTN_UNINSTALL, L"Button", {64, 165, 60, 20}, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L"卸载"},
-        {IDC_BTN_CANCEL, L"Button", {196, 165, 60, 20}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, L"取消"},
+        {IDC_BTN_CANCEL,
+         L"Button",
+         {196, 165, 60, 20},
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+         L"取消"},
         {IDC_BTN_FINISH, L"Button", {196, 165, 60, 20}, WS_CHILD | BS_PUSHBUTTON, L"完成"},
         // The template gives the progress bar WS_BORDER; the control drops it
         // as it is created and draws its own edge (Wine's comctl32 keeps no

@@ -10,14 +10,15 @@
 namespace {
 
 const wchar_t* kProductCode = L"{0RV1KTA-INSTALLED-VERSION-TEST}";
-const std::wstring kRecord = std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode;
+const std::wstring kRecord =
+    std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode;
 constexpr auto kUnset = static_cast<VersionRelation>(99);
 
 void writeRecord(REGSAM view, const wchar_t* displayVersion)
 {
     UniqueRegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRecord.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
-                                             nullptr, key.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRecord.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS | view, nullptr, key.put(), nullptr));
     if (!displayVersion) return;
     // As the registry actions store it: with the terminator.
     DWORD bytes = static_cast<DWORD>((wcslen(displayVersion) + 1) * sizeof(wchar_t));
@@ -25,7 +26,10 @@ void writeRecord(REGSAM view, const wchar_t* displayVersion)
                                             reinterpret_cast<const BYTE*>(displayVersion), bytes));
 }
 
-void deleteRecord(REGSAM view) { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRecord.c_str(), view, 0); }
+void deleteRecord(REGSAM view)
+{
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRecord.c_str(), view, 0);
+}
 
 class InstalledVersion : public testing::Test {
 protected:
@@ -59,7 +63,7 @@ TEST_F(InstalledVersion, RelationOfTheRecordToThePackage)
         {L"6.2.5.10", true, VersionRelation::InstalledNewer}, // numbers, not text
         {L"6,2,5,5", true, VersionRelation::InstalledOlder},
         {L" 6, 2, 5, 7 ", true, VersionRelation::InstalledNewer},
-        {L"6.2.5", true, VersionRelation::InstalledOlder},     // not a version: 0.0.0.0
+        {L"6.2.5", true, VersionRelation::InstalledOlder}, // not a version: 0.0.0.0
         {L"6.2.5.6.1", true, VersionRelation::InstalledOlder},
         {L"ver6.2.5.6", true, VersionRelation::InstalledOlder},
         {L"6..2.5.6", true, VersionRelation::InstalledOlder},

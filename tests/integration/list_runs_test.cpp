@@ -22,7 +22,10 @@ std::vector<std::string> g_log;
 // returns its Result attribute from execute.
 class StepAction : public ScriptAction {
 public:
-    explicit StepAction(ScriptElement* element, const char* templateName) : ScriptAction(element), template_(templateName) {}
+    explicit StepAction(ScriptElement* element, const char* templateName)
+        : ScriptAction(element), template_(templateName)
+    {
+    }
     uint32_t parse(int force) override
     {
         if (parsed_ && force != 1) return 0;
@@ -57,9 +60,15 @@ private:
     uint32_t result_ = 0;
 };
 
-ScriptAction* createStep(ScriptElement* element) { return new StepAction(element, "Step"); }
+ScriptAction* createStep(ScriptElement* element)
+{
+    return new StepAction(element, "Step");
+}
 // A kind without a description template.
-ScriptAction* createBare(ScriptElement* element) { return new StepAction(element, "Bare"); }
+ScriptAction* createBare(ScriptElement* element)
+{
+    return new StepAction(element, "Bare");
+}
 
 struct SinkCall {
     std::string name;
@@ -83,8 +92,8 @@ int recordingSink(ActionProgress* progress, ParamBag* userData)
     SinkScript* script = nullptr;
     uint32_t length = sizeof script;
     if (!userData || userData->get(SinkKey, &script, &length) != sizeof script) return 1;
-    script->calls.push_back({progress->name.ansi(), progress->description.ansi(), progress->total, progress->completed,
-                             progress->executed, progress->result});
+    script->calls.push_back({progress->name.ansi(), progress->description.ansi(), progress->total,
+                             progress->completed, progress->executed, progress->result});
     size_t i = script->calls.size() - 1;
     return i < script->answers.size() ? script->answers[i] : 0;
 }
@@ -119,9 +128,12 @@ protected:
     {
         std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n"
                            "<SetupInfo><ProductCode>{LIST-RUNS-TEST}</ProductCode></SetupInfo>\n"
-                           "<CustomString>" + strings + "</CustomString>\n"
+                           "<CustomString>" +
+                           strings +
+                           "</CustomString>\n"
                            "<ActionDescString><Step><zh_cn>S $[id]</zh_cn><en_us>Step $[id]</en_us>"
-                           "<zh_tw>S $[id]</zh_tw></Step></ActionDescString>\n" + lists + "</Config>\n";
+                           "<zh_tw>S $[id]</zh_tw></Step></ActionDescString>\n" +
+                           lists + "</Config>\n";
         path_ = testsupport::tempDirectory() + L"list_runs_test.xml";
         FILE* f = _wfopen(path_.c_str(), L"wb");
         ASSERT_NE(nullptr, f);
@@ -146,8 +158,9 @@ protected:
     std::wstring path_;
 };
 
-const char* kThreeSteps = "<Action name=\"Insall\"><Step Id=\"1\"/><!-- not counted --><Step Id=\"2\" Result=\"5\"/>"
-                          "<Step Id=\"3\"/></Action>\n";
+const char* kThreeSteps =
+    "<Action name=\"Insall\"><Step Id=\"1\"/><!-- not counted --><Step Id=\"2\" Result=\"5\"/>"
+    "<Step Id=\"3\"/></Action>\n";
 
 } // namespace
 
@@ -190,9 +203,8 @@ TEST_F(ListRuns, ProgressRecordBeforeAndAfterEachStep)
         int32_t result;
     } expected[] = {
         {"Step 1", 0, 0, 0}, {"Step 1", 1, 1, 0}, // repeated: completed goes back to 0
-        {"Step 1", 0, 0, 0}, {"Step 1", 1, 1, 0},
-        {"Step 2", 1, 0, 0}, {"Step 2", 2, 1, 5},
-        {"Step 3", 2, 0, 0}, {"Step 3", 3, 1, 0},
+        {"Step 1", 0, 0, 0}, {"Step 1", 1, 1, 0}, {"Step 2", 1, 0, 0},
+        {"Step 2", 2, 1, 5}, {"Step 3", 2, 0, 0}, {"Step 3", 3, 1, 0},
     };
     ASSERT_EQ(8u, sink_.calls.size());
     for (size_t i = 0; i < 8; ++i) {
@@ -320,7 +332,10 @@ SeenBox dismissMessageBox(const wchar_t* caption)
     return seen;
 }
 
-bool notAdministrator() { return false; }
+bool notAdministrator()
+{
+    return false;
+}
 
 } // namespace
 
@@ -334,7 +349,8 @@ TEST_F(ListRuns, NotAdministratorShowsOneBoxAndRunsNothing)
         const wchar_t* text;
     } cases[] = {
         {"", L"Tips", L"The program need administrator privileges for running!"},
-        {"<IDS_NEED_ADMIN><en_us>Run me as administrator</en_us></IDS_NEED_ADMIN>", L"Tips", L"Run me as administrator"},
+        {"<IDS_NEED_ADMIN><en_us>Run me as administrator</en_us></IDS_NEED_ADMIN>", L"Tips",
+         L"Run me as administrator"},
         {"<ProductName><en_us>Halvoria Key</en_us></ProductName>", L"Halvoria Key",
          L"The program need administrator privileges for running!"},
     };

@@ -165,8 +165,10 @@ TEST(NamedObjectsNamespace, RecordLockIsGivenBackToOtherThreads)
         SetEvent(done);
     });
     DWORD wait = WaitForSingleObject(done, 5000);
-    if (wait != WAIT_OBJECT_0) worker.detach();
-    else worker.join();
+    if (wait != WAIT_OBJECT_0)
+        worker.detach();
+    else
+        worker.join();
     EXPECT_EQ(WAIT_OBJECT_0, wait);
 }
 
@@ -206,8 +208,9 @@ TEST(NamedObjectsXp, SecondProcessFindsFirstOnesGlobalMutex)
 {
     {
         UniqueRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\namedobject_probe.exe",
-                                                 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\namedobject_probe.exe", 0,
+                                  nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr));
         const wchar_t version[] = L"winxp";
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"Version", 0, REG_SZ,
                                                 reinterpret_cast<const BYTE*>(version), sizeof version));

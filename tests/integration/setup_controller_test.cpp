@@ -18,8 +18,14 @@ using Report = std::map<std::string, std::string>;
 using testsupport::fileExists;
 using testsupport::removeTree;
 
-std::wstring probeDir() { return testsupport::tempDirectory() + L"controller_probe_test\\"; }
-std::wstring reportDir() { return probeDir() + L"reports"; }
+std::wstring probeDir()
+{
+    return testsupport::tempDirectory() + L"controller_probe_test\\";
+}
+std::wstring reportDir()
+{
+    return probeDir() + L"reports";
+}
 
 std::string narrow(const std::wstring& text)
 {
@@ -32,15 +38,19 @@ std::string narrow(const std::wstring& text)
 
 std::string scriptText(const char* version)
 {
-    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n<SetupInfo>\n"
-                       "<ProductCode>{5C0A7E21-ORVIKTA-TEST}</ProductCode>\n<ProductName>Tessaly Key</ProductName>\n"
-                       "<Publisher>Halvoria</Publisher>\n<Version>") +
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n<SetupInfo>\n"
+               "<ProductCode>{5C0A7E21-ORVIKTA-TEST}</ProductCode>\n<ProductName>Tessaly Key</ProductName>\n"
+               "<Publisher>Halvoria</Publisher>\n<Version>") +
            version +
            "</Version>\n<InstallDir>C:\\Apps\\$(Company)\\Tessaly</InstallDir>\n</SetupInfo>\n"
            "<CustomInfo><Company>Halvoria</Company></CustomInfo>\n</Config>\n";
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 // A copy of the probe named `name` in the probe directory, with `package`
 // embedded as resource 256/170 unless it is empty.
@@ -48,7 +58,8 @@ std::wstring makeProbe(const wchar_t* name, const Bytes& package)
 {
     std::wstring path = probeDir() + name;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileW(testsupport::besideTestProgram(L"controller_probe.exe").c_str(), path.c_str(), FALSE)) return L"";
+    if (!CopyFileW(testsupport::besideTestProgram(L"controller_probe.exe").c_str(), path.c_str(), FALSE))
+        return L"";
     if (package.empty()) return path;
     HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
     if (!update) return L"";
@@ -148,10 +159,10 @@ TEST_F(ControllerProcess, PreparedPackageFillsWorkspaceAndFactsUntilCleanUp)
 
     const std::string workspace = report["workspace"];
     std::smatch match;
-    EXPECT_TRUE(std::regex_match(workspace, match,
-                                 std::regex(std::regex_replace(narrow(testsupport::tempDirectory()),
-                                                               std::regex(R"(\\)"), R"(\\)") +
-                                            R"(OrviktaPackage_[0-9A-F]{8}\\)")))
+    EXPECT_TRUE(std::regex_match(
+        workspace, match,
+        std::regex(std::regex_replace(narrow(testsupport::tempDirectory()), std::regex(R"(\\)"), R"(\\)") +
+                   R"(OrviktaPackage_[0-9A-F]{8}\\)")))
         << workspace;
     std::wstring wideWorkspace(workspace.begin(), workspace.end());
     EXPECT_TRUE(fileExists(wideWorkspace + L"PackageFiles\\SetupScript.xml"));
@@ -182,10 +193,11 @@ TEST_F(ControllerProcess, SecondInstanceOnXpIsRefused)
     for (const wchar_t* name : {L"xpsetup.exe", L"xpsetup2.exe"}) {
         UniqueRegKey key;
         std::wstring path = std::wstring(L"Software\\Wine\\AppDefaults\\") + name;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                                 key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                                                 KEY_SET_VALUE, nullptr, key.put(), nullptr));
         const wchar_t version[] = L"winxp";
-        RegSetValueExW(key.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+        RegSetValueExW(key.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       sizeof version);
     }
     const std::wstring first = makeProbe(L"xpsetup.exe", packageWith("1.0.0.1"));
     const std::wstring second = makeProbe(L"xpsetup2.exe", packageWith("1.0.0.1"));

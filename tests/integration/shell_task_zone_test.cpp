@@ -197,9 +197,7 @@ TEST(TrustedSite, MappingKeepsTheVerificationFlag)
 
 TEST(TrustedSite, ActionsAsAListRunsThem)
 {
-    auto run = [](const char* xml) {
-        return actiontest::ActionUnderTest(xml).execute();
-    };
+    auto run = [](const char* xml) { return actiontest::ActionUnderTest(xml).execute(); };
     const DWORD flags = trustedZoneFlags();
     // Windows: 0 for both (an existing mapping, 0x80070050, also gives 0 for
     // the add). Wine 8: SetZoneMapping's E_NOTIMPL is passed on.

@@ -9,9 +9,11 @@ TEST_F(WizardGui, InstallWelcomeRunAndFinish)
 {
     // AddTrustedSite fails under Wine (SetZoneMapping is not implemented; it
     // works on Windows); the sink forgives its failure and the run succeeds.
-    script_.install = shortcut("first") + "<AddTrustedSite Url=\"http://ui.test.example\"/>" + shortcut("second");
+    script_.install =
+        shortcut("first") + "<AddTrustedSite Url=\"http://ui.test.example\"/>" + shortcut("second");
     script_.installFinish = shortcut("finished");
-    script_.files["ProgramFiles(x86)/Halvoria/Tessaly/Res/Logo_Long.bmp"] = scenario::solidBitmap(160, 20, 200, 30, 40);
+    script_.files["ProgramFiles(x86)/Halvoria/Tessaly/Res/Logo_Long.bmp"] =
+        scenario::solidBitmap(160, 20, 200, 30, 40);
     ASSERT_TRUE(run(L""));
     HWND d = dialog("IDS_MAIN_UI_INSTALL_TITLE");
     ASSERT_NE(nullptr, d);
@@ -22,14 +24,21 @@ TEST_F(WizardGui, InstallWelcomeRunAndFinish)
     GetWindowRect(GetDlgItem(d, IDC_LOGO_AREA), &logo);
     const int logoHeight = (logo.right - logo.left) * 20 / 160;
     WindowDC screen(nullptr);
-    EXPECT_TRUE(gui::waitUntil([&] { return GetPixel(screen.get(), logo.left + 2, logo.top + 2) == RGB(200, 30, 40); }, 3000));
+    EXPECT_TRUE(gui::waitUntil(
+        [&] { return GetPixel(screen.get(), logo.left + 2, logo.top + 2) == RGB(200, 30, 40); }, 3000));
     EXPECT_EQ(RGB(200, 30, 40), GetPixel(screen.get(), logo.right - 3, logo.top + logoHeight - 3));
     EXPECT_NE(RGB(200, 30, 40), GetPixel(screen.get(), logo.left + 2, logo.top + logoHeight + 3));
 
     EXPECT_EQ(widen(script_.text("IDS_WELCOME_INSTALL")), gui::itemText(d, IDC_MESSAGE));
-    const struct { int id; const char* key; bool visible; } page[] = {
-        {IDC_BTN_INSTALL, "IDS_BTN_INSTALL", true},   {IDC_BTN_UNINSTALL, "IDS_BTN_UNINSTALL", false},
-        {IDC_BTN_CANCEL, "IDS_BTN_CANCEL", true},     {IDC_BTN_FINISH, "IDS_BTN_FININSH", false},
+    const struct {
+        int id;
+        const char* key;
+        bool visible;
+    } page[] = {
+        {IDC_BTN_INSTALL, "IDS_BTN_INSTALL", true},
+        {IDC_BTN_UNINSTALL, "IDS_BTN_UNINSTALL", false},
+        {IDC_BTN_CANCEL, "IDS_BTN_CANCEL", true},
+        {IDC_BTN_FINISH, "IDS_BTN_FININSH", false},
     };
     for (const auto& c : page) {
         EXPECT_EQ(widen(script_.text(c.key)), gui::itemText(d, c.id)) << c.id;
@@ -94,8 +103,11 @@ TEST_F(WizardGui, CloseIgnoredWhileRunningEndsFromResultPage)
     gui::click(d, IDC_BTN_INSTALL);
     // Queued behind the click: the run has started when it is handled.
     PostMessageW(d, WM_CLOSE, 0, 0);
-    if (gui::waitUntil([&] { return gui::progress(d, IDC_PROGRESS) > 0; }, 5000)) screenshot(d, L"wizard_en_us_running");
-    EXPECT_TRUE(gui::waitUntil([&] { return gui::itemText(d, IDC_MESSAGE) == widen(script_.text("IDS_TIP_INSTALLING_PRODUCT")); }, 3000));
+    if (gui::waitUntil([&] { return gui::progress(d, IDC_PROGRESS) > 0; }, 5000))
+        screenshot(d, L"wizard_en_us_running");
+    EXPECT_TRUE(gui::waitUntil(
+        [&] { return gui::itemText(d, IDC_MESSAGE) == widen(script_.text("IDS_TIP_INSTALLING_PRODUCT")); },
+        3000));
     EXPECT_FALSE(gui::enabled(d, IDC_BTN_INSTALL));
     EXPECT_FALSE(gui::enabled(d, IDC_BTN_CANCEL));
     ASSERT_TRUE(messageIs(d, "IDS_INSTALL_OK"));
@@ -168,7 +180,12 @@ TEST_F(WizardGui, LauncherThatCannotCopyItselfSaysSo)
 
 TEST_F(WizardGui, InstalledVersionQuestion)
 {
-    const struct { const char* installed; const char* questionKey; int answer; DWORD exit; } cases[] = {
+    const struct {
+        const char* installed;
+        const char* questionKey;
+        int answer;
+        DWORD exit;
+    } cases[] = {
         {"1.0.0.0", "IDS_INSTAL_EQUAL_WARNING", IDNO, Cancelled},
         {"2.0.0.0", "IDS_INSTAL_HIGHER_WARNING", IDYES, Cancelled}, // Yes, then Cancel at the welcome page
     };
@@ -180,14 +197,16 @@ TEST_F(WizardGui, InstalledVersionQuestion)
         // The question comes before the welcome page: the only window with the install title.
         HWND box = dialog("IDS_MAIN_UI_INSTALL_TITLE");
         ASSERT_NE(nullptr, box);
-        EXPECT_TRUE(gui::waitUntil([&] { return gui::itemText(box, 0xFFFF) == widen(script_.text(c.questionKey)); }));
+        EXPECT_TRUE(
+            gui::waitUntil([&] { return gui::itemText(box, 0xFFFF) == widen(script_.text(c.questionKey)); }));
         ASSERT_NE(nullptr, GetDlgItem(box, IDNO));
         gui::click(box, c.answer);
         if (c.answer == IDYES) {
             HWND d = nullptr;
             ASSERT_TRUE(gui::waitUntil([&] {
                 d = dialog("IDS_MAIN_UI_INSTALL_TITLE");
-                return d && d != box && gui::itemText(d, IDC_MESSAGE) == widen(script_.text("IDS_WELCOME_INSTALL"));
+                return d && d != box &&
+                       gui::itemText(d, IDC_MESSAGE) == widen(script_.text("IDS_WELCOME_INSTALL"));
             }));
             gui::click(d, IDC_BTN_CANCEL);
         }
@@ -206,10 +225,11 @@ TEST_F(WizardGui, SecondInstanceIsTurnedAway)
     const wchar_t* const appDefaults = L"Software\\Wine\\AppDefaults\\setup.exe";
     {
         UniqueRegKey key;
-        ASSERT_EQ(0, RegCreateKeyExW(HKEY_CURRENT_USER, appDefaults, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
-                                     nullptr));
+        ASSERT_EQ(0, RegCreateKeyExW(HKEY_CURRENT_USER, appDefaults, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                     key.put(), nullptr));
         const wchar_t version[] = L"winxp";
-        RegSetValueExW(key.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+        RegSetValueExW(key.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       sizeof version);
     }
     struct Restore {
         const wchar_t* path;
@@ -224,7 +244,8 @@ TEST_F(WizardGui, SecondInstanceIsTurnedAway)
     gui::Started second = gui::startPath(folder_ + L"\\setup.exe", L"");
     HWND box = gui::findDialog(second.pid, widen(script_.text("IDS_MAIN_UI_INSTALL_TITLE")));
     ASSERT_NE(nullptr, box);
-    EXPECT_TRUE(gui::waitUntil([&] { return gui::itemText(box, 0xFFFF) == widen(script_.text("IDS_INSTANCE_EXISTED")); }));
+    EXPECT_TRUE(gui::waitUntil(
+        [&] { return gui::itemText(box, 0xFFFF) == widen(script_.text("IDS_INSTANCE_EXISTED")); }));
     gui::click(box, IDOK);
     EXPECT_EQ(1618u, gui::exitCode(second));
     gui::kill(second);

@@ -19,7 +19,8 @@ TEST_F(WizardGui, ChineseScreenshots)
     Sleep(200);
     screenshot(d, L"wizard_zh_cn_welcome");
     gui::click(d, IDC_BTN_INSTALL);
-    if (gui::waitUntil([&] { return gui::progress(d, IDC_PROGRESS) > 0; }, 5000)) screenshot(d, L"wizard_zh_cn_running");
+    if (gui::waitUntil([&] { return gui::progress(d, IDC_PROGRESS) > 0; }, 5000))
+        screenshot(d, L"wizard_zh_cn_running");
     const std::wstring ok = widen(script_.strings["IDS_INSTALL_OK"].second);
     ASSERT_TRUE(gui::waitUntil([&] { return gui::itemText(d, IDC_MESSAGE) == ok; }));
     Sleep(200);

@@ -25,7 +25,8 @@ inline UniqueHandle startProgram(const std::wstring& program, const std::wstring
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
         return UniqueHandle();
     CloseHandle(info.hThread);
     return UniqueHandle(info.hProcess);

@@ -20,7 +20,10 @@ using testsupport::writeFileBytes;
 
 namespace {
 
-Bytes text(const char* s) { return Bytes(s, s + strlen(s)); }
+Bytes text(const char* s)
+{
+    return Bytes(s, s + strlen(s));
+}
 
 std::vector<PackageEntry> readAll(const Bytes& blob, bool* ok)
 {
@@ -56,18 +59,19 @@ protected:
     }
     void TearDown() override { DeleteDirectoryTree(root_.c_str()); }
 
-    std::wstring root_;  // ends with a backslash
+    std::wstring root_; // ends with a backslash
 };
 
 // The worked example, spelled out byte by byte.
 const unsigned char kWorkedExample[76] = {
-    'a', 'b', 'c',                                        // 0-2 file data
-    0, 0, 0, 0, 3, 0, 0, 0, 0x00, 'a', '.', 't', 'x', 't', 5, 0, 0, 0,  // 3-20 entry a.txt
-    0, 0, 0, 0, 1, 0, 0, 0,                               // 21-28 table of D
-    0, 0, 0, 0, 29, 0, 0, 0, 0x80, 'D', 1, 0, 0, 0,       // 29-42 entry D
-    0, 0, 0, 0, 1, 0, 0, 0,                               // 43-50 root table
-    'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'a', ' ', 'f', 'i', 'l', 'e', ' ', 'l', 'i', 's', 't', ' ', '.',
-    21, 0, 0, 0,
+    'a', 'b', 'c',                                                                           // 0-2 file data
+    0,   0,   0,   0,   3,   0,   0,   0,   0x00, 'a', '.', 't', 'x', 't', 5,   0,   0,   0, // 3-20 entry
+                                                                                             // a.txt
+    0,   0,   0,   0,   1,   0,   0,   0,                                // 21-28 table of D
+    0,   0,   0,   0,   29,  0,   0,   0,   0x80, 'D', 1,   0,   0,   0, // 29-42 entry D
+    0,   0,   0,   0,   1,   0,   0,   0,                                // 43-50 root table
+    'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'a',  ' ', 'f', 'i', 'l', 'e', ' ', 'l', 'i', 's', 't',
+    ' ', '.', 21,  0,   0,   0,
 };
 
 TEST(PackageWriter, ReproducesWorkedExample)
@@ -106,8 +110,8 @@ TEST(PackageArchive, RejectsBrokenTrailerAndRootTable)
     Bytes good(kWorkedExample, kWorkedExample + sizeof kWorkedExample);
     struct Case {
         const char* what;
-        size_t at;       // byte to change (from the start)
-        uint32_t value;  // u32 written there, or a single byte when `byte`
+        size_t at;      // byte to change (from the start)
+        uint32_t value; // u32 written there, or a single byte when `byte`
         bool byte;
     };
     const Case cases[] = {
@@ -153,7 +157,7 @@ TEST(PackageArchive, UnattachedAndIgnoredAttach)
     archive.attach(kWorkedExample, 0);
     EXPECT_FALSE(archive.readTree(&entries));
     archive.attach(kWorkedExample, sizeof kWorkedExample);
-    archive.attach(nullptr, 10);  // ignored: the reader keeps the blob it has
+    archive.attach(nullptr, 10); // ignored: the reader keeps the blob it has
     EXPECT_TRUE(archive.readTree(&entries));
     EXPECT_EQ(1u, entries.size());
 }
@@ -162,9 +166,9 @@ TEST(PackageArchive, UnattachedAndIgnoredAttach)
 Bytes rootFileBlob()
 {
     Bytes blob = text("hi");
-    putTable(blob, 2, 0);                              // PackageFiles: empty, block [2, 10)
+    putTable(blob, 2, 0); // PackageFiles: empty, block [2, 10)
     putEntry(blob, 2, 8, DirectoryFlag, "PackageFiles");
-    putEntry(blob, 0, 2, 0, "readme.txt");             // read first
+    putEntry(blob, 0, 2, 0, "readme.txt"); // read first
     putTable(blob, 0, 2);
     putTrailer(blob);
     return blob;
@@ -191,8 +195,8 @@ TEST_F(Workspace, RootLevelFileAndEmptyDirectory)
 TEST(PackageArchive, BaseAndOffsetAddWithWrapAround)
 {
     Bytes blob = text("xyz");
-    putEntry(blob, 0x12, 3, 0, "f.txt");  // 0xFFFFFFF0 + 0x12 = 2 ... wraps to position 2
-    putTable(blob, 0xFFFFFFEE, 1);         // 0xFFFFFFEE + 0x12 = 0 (mod 2^32)
+    putEntry(blob, 0x12, 3, 0, "f.txt"); // 0xFFFFFFF0 + 0x12 = 2 ... wraps to position 2
+    putTable(blob, 0xFFFFFFEE, 1);       // 0xFFFFFFEE + 0x12 = 0 (mod 2^32)
     putTrailer(blob);
     bool ok = false;
     std::vector<PackageEntry> entries = readAll(blob, &ok);
@@ -215,8 +219,8 @@ TEST(PackageArchive, UnreadableNestedTableDropsFollowingSiblings)
     // Names are read from the top: Other's block, then PackageFiles' block.
     bool ok = false;
     EXPECT_EQ((std::vector<std::wstring>{L"\\Top\\Other\\o.txt", L"\\Top\\PackageFiles\\a.txt",
-                                         L"\\Top\\PackageFiles\\sub\\bad\\", L"\\Top\\PackageFiles\\sub\\y.txt",
-                                         L"\\Top\\PackageFiles\\z.txt"}),
+                                         L"\\Top\\PackageFiles\\sub\\bad\\",
+                                         L"\\Top\\PackageFiles\\sub\\y.txt", L"\\Top\\PackageFiles\\z.txt"}),
               paths(readAll(blob, &ok)));
     ASSERT_TRUE(ok);
 
@@ -231,7 +235,8 @@ TEST(PackageArchive, UnreadableNestedTableDropsFollowingSiblings)
 
     std::vector<PackageEntry> entries = readAll(blob, &ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ((std::vector<std::wstring>{L"\\Top\\Other\\o.txt", L"\\Top\\PackageFiles\\a.txt"}), paths(entries));
+    EXPECT_EQ((std::vector<std::wstring>{L"\\Top\\Other\\o.txt", L"\\Top\\PackageFiles\\a.txt"}),
+              paths(entries));
 }
 
 // Two root directories: "Good" with one file, "Bad" whose table holds one
@@ -246,12 +251,12 @@ struct CraftCase {
 
 Bytes craftedBlob(const CraftCase& c)
 {
-    Bytes blob = text("good");                 // [0, 4)
+    Bytes blob = text("good"); // [0, 4)
     putEntry(blob, 0, 4, 0, "g.txt");
-    putTable(blob, 0, 1);                      // Good: block [0, 30)
+    putTable(blob, 0, 1); // Good: block [0, 30)
     size_t badStart = blob.size();
-    blob.insert(blob.end(), {'b', 'a', 'd', '!'});  // [30, 34)
-    putTable(blob, 30, 0);                          // [34, 42): an empty table inside Bad
+    blob.insert(blob.end(), {'b', 'a', 'd', '!'}); // [30, 34)
+    putTable(blob, 30, 0);                         // [34, 42): an empty table inside Bad
     putEntry(blob, c.offset, c.size, c.flags, c.name);
     putTable(blob, uint32_t(badStart), 1);
     uint32_t badSize = uint32_t(blob.size() - badStart);
@@ -289,7 +294,7 @@ TEST(PackageArchive, EntriesOutsideTheirBoundsMakeTheirTableUnreadable)
     for (const CraftCase& c : cases) {
         bool ok = false;
         std::vector<PackageEntry> entries = readAll(craftedBlob(c), &ok);
-        EXPECT_TRUE(ok) << c.what;  // root table stays readable
+        EXPECT_TRUE(ok) << c.what; // root table stays readable
         std::vector<std::wstring> got = paths(entries);
         // Bad is listed last in the file, so it is read first.
         ASSERT_FALSE(got.empty()) << c.what;
@@ -309,8 +314,8 @@ TEST(PackageArchive, EntriesOutsideTheirBoundsMakeTheirTableUnreadable)
 TEST(PackageArchive, SiblingsSharingOneBlockAreRejected)
 {
     Bytes blob;
-    putTable(blob, 0, 0);  // one empty table at [0, 8)
-    putTable(blob, 0, 0);  // [8, 16): the table two siblings would share
+    putTable(blob, 0, 0); // one empty table at [0, 8)
+    putTable(blob, 0, 0); // [8, 16): the table two siblings would share
     putEntry(blob, 8, 8, DirectoryFlag, "one");
     putEntry(blob, 8, 8, DirectoryFlag, "two");
     putTable(blob, 0, 2);
@@ -335,7 +340,7 @@ TEST(PackageArchive, PathsLongerThanMaxPathAreNotFollowed)
     bool ok = false;
     std::vector<PackageEntry> entries = readAll(writer.build("R"), &ok);
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(entries.empty());  // "ab" comes first, so near.txt goes with it
+    EXPECT_TRUE(entries.empty()); // "ab" comes first, so near.txt goes with it
 
     // Just inside the limit: "\R\PackageFiles" (15) + 80 * 3 = 255, + "\f.txt" > 259;
     // with 79 levels the file's path is 252 + 6 = 258 characters.
@@ -407,7 +412,7 @@ TEST_F(Workspace, WriteEntryChecks)
     PackageEntry file;
     file.size = 1;
     std::wstring out = root_ + L"e.bin";
-    EXPECT_FALSE(archive.writeEntry(file, out.c_str()));  // unattached
+    EXPECT_FALSE(archive.writeEntry(file, out.c_str())); // unattached
     archive.attach(blob.data(), uint32_t(blob.size()));
     ASSERT_TRUE(archive.readTree(&entries));
     ASSERT_EQ(2u, entries.size());
@@ -483,9 +488,13 @@ TEST(PackageArchive, GarbledBlobsFailCleanly)
         for (int k = 0; k < changes; ++k) {
             size_t at = random() % blob.size();
             switch (random() % 3) {
-            case 0: blob[at] = uint8_t(random()); break;
-            case 1: blob[at] ^= uint8_t(1u << (random() % 8)); break;
-            default:  // a u32 pointing somewhere else in the blob, possibly at itself
+            case 0:
+                blob[at] = uint8_t(random());
+                break;
+            case 1:
+                blob[at] ^= uint8_t(1u << (random() % 8));
+                break;
+            default: // a u32 pointing somewhere else in the blob, possibly at itself
                 if (at + 4 <= blob.size()) {
                     uint32_t v = uint32_t(random() % (blob.size() + 8));
                     memcpy(&blob[at], &v, 4);

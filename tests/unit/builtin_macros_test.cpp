@@ -81,7 +81,8 @@ TEST(BuiltinMacros, ThirtyTwoBitColumnRepeatsTheNativeFolders)
     ASSERT_TRUE(computeBuiltinMacros(system, "C:\\Pkg\\", 0, sink));
     ASSERT_EQ(kAllNames, namesOf(sink.stored));
     for (int i : {0, 1, 2}) EXPECT_EQ(L"C:\\Program Files", sink.stored[i].second) << sink.stored[i].first;
-    for (int i : {3, 4, 5}) EXPECT_EQ(L"C:\\Windows\\System32", sink.stored[i].second) << sink.stored[i].first;
+    for (int i : {3, 4, 5})
+        EXPECT_EQ(L"C:\\Windows\\System32", sink.stored[i].second) << sink.stored[i].first;
     EXPECT_EQ(0, system.offCalls + system.onCalls);
     for (int csidl : system.lookedUp) EXPECT_NE(CSIDL_PROGRAM_FILESX86, csidl);
 }
@@ -92,8 +93,13 @@ TEST(BuiltinMacros, AFailedLookupStopsTheLaterMacrosAndRestoresRedirection)
         int failAt;
         size_t storedBefore; // macros stored before the failure
     } cases[] = {
-        {CSIDL_PROGRAM_FILESX86, 0}, {CSIDL_PROGRAM_FILES, 2}, {CSIDL_SYSTEMX86, 3}, {CSIDL_SYSTEM, 5},
-        {CSIDL_WINDOWS, 6},          {CSIDL_APPDATA, 7},       {CSIDL_COMMON_DESKTOPDIRECTORY, 9},
+        {CSIDL_PROGRAM_FILESX86, 0},
+        {CSIDL_PROGRAM_FILES, 2},
+        {CSIDL_SYSTEMX86, 3},
+        {CSIDL_SYSTEM, 5},
+        {CSIDL_WINDOWS, 6},
+        {CSIDL_APPDATA, 7},
+        {CSIDL_COMMON_DESKTOPDIRECTORY, 9},
         {CSIDL_DESKTOP, 13},
     };
     for (const auto& c : cases) {
@@ -158,7 +164,7 @@ TEST(BuiltinMacros, StoredInTheScriptCodePageOrNotAtAll)
         const wchar_t* desktop;
         uint32_t result;
     } cases[] = {
-        {L"C:\\用户\\公用\\桌面", 1},  // GBK holds it
+        {L"C:\\用户\\公用\\桌面", 1},        // GBK holds it
         {L"C:\\사용자\\Public\\Desktop", 0}, // GBK cannot: the macros stop
     };
     for (const auto& c : cases) {

@@ -51,8 +51,8 @@ TEST(CommandLine, SwitchesAndFileNameDecideTheMode)
     for (const Case& c : cases) {
         std::vector<const wchar_t*> argv{c.program};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        SCOPED_TRACE(testing::Message() << "program " << c.program << ", " << c.args.size() << " switches, first "
-                                        << (c.args.empty() ? L"-" : c.args[0]));
+        SCOPED_TRACE(testing::Message() << "program " << c.program << ", " << c.args.size()
+                                        << " switches, first " << (c.args.empty() ? L"-" : c.args[0]));
         CommandLineChoice choice = decideCommandLine(static_cast<int>(argv.size()), argv.data(), c.program);
         EXPECT_EQ(c.mode, choice.mode);
         EXPECT_EQ(c.silent, choice.silent);

@@ -10,7 +10,10 @@
 
 namespace {
 
-bool exists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
+bool exists(const std::wstring& path)
+{
+    return PathFileExistsW(path.c_str()) != FALSE;
+}
 
 void makeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL)
 {
@@ -23,7 +26,8 @@ void makeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL
 // Held open without FILE_SHARE_DELETE: neither deleted nor renamed while open.
 UniqueFile holdOpen(const std::wstring& path)
 {
-    return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return UniqueFile(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 std::wstring lower(std::wstring text)
@@ -41,7 +45,8 @@ std::vector<std::wstring> pendingOperations()
                       KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return out;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) !=
+        ERROR_SUCCESS)
         return out;
     std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, 0);
     if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type,
@@ -92,12 +97,13 @@ TEST_F(DirectoryTree, CreateDirectoryPathDotRule)
         {L"Data\\Logs", {L"Data", L"Data\\Logs"}, {}},
         {L"Trail\\Slash\\", {L"Trail\\Slash"}, {}},
         {L"x\\y\\setup.xml", {L"x\\y"}, {L"x\\y\\setup.xml"}},
-        {L"a.b\\c\\d", {L"a.b", L"a.b\\c"}, {L"a.b\\c\\d"}},  // a dot anywhere: "d" is a file
+        {L"a.b\\c\\d", {L"a.b", L"a.b\\c"}, {L"a.b\\c\\d"}}, // a dot anywhere: "d" is a file
         {L"Data\\\\Twice", {L"Data\\Twice"}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(0u, CreateDirectoryPath((base_ + c.path).c_str())) << c.path;
-        for (const wchar_t* d : c.created) EXPECT_TRUE(IsDirectory((base_ + d).c_str())) << c.path << " " << d;
+        for (const wchar_t* d : c.created)
+            EXPECT_TRUE(IsDirectory((base_ + d).c_str())) << c.path << " " << d;
         for (const wchar_t* d : c.notCreated) EXPECT_FALSE(exists(base_ + d)) << c.path << " " << d;
     }
     // Existing levels are fine.
@@ -166,8 +172,8 @@ TEST_F(DirectoryTree, BusyFileIsParkedForRestart)
     }
     ASSERT_TRUE(moveScheduled);
     EXPECT_TRUE(pendingDeletionOf(ops, parked.substr(4)));
-    EXPECT_TRUE(exists(busy));                        // until the restart
-    EXPECT_FALSE(exists(parked.substr(4)));           // the empty parking file was removed again
+    EXPECT_TRUE(exists(busy));              // until the restart
+    EXPECT_FALSE(exists(parked.substr(4))); // the empty parking file was removed again
 }
 
 TEST_F(DirectoryTree, DeleteDirectoryTreeRemovesEverything)

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
-using Tree = std::map<std::wstring, Bytes>;  // relative path -> content; directories end with "\"
+using Tree = std::map<std::wstring, Bytes>; // relative path -> content; directories end with "\"
 
 std::wstring tempRoot(const wchar_t* name)
 {
@@ -145,7 +145,7 @@ TEST_F(PackageResource, RealisticPackageExtractsByteForByte)
     EXPECT_FALSE(loadPackageResource(kPackageResourceId + 1, &data, &size, module.get()));
     EXPECT_EQ(DWORD(ERROR_RESOURCE_NAME_NOT_FOUND), GetLastError());
     EXPECT_FALSE(loadPackageResource(kPackageResourceId, &data, &size));
-    EXPECT_EQ(DWORD(ERROR_RESOURCE_DATA_NOT_FOUND), GetLastError());  // no resource section at all
+    EXPECT_EQ(DWORD(ERROR_RESOURCE_DATA_NOT_FOUND), GetLastError()); // no resource section at all
 }
 
 } // namespace

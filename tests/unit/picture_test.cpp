@@ -55,9 +55,18 @@ TEST(PicturePlacementTest, Table)
 
 TEST(PicturePainterTest, RoadByExtension)
 {
-    const struct { const wchar_t* path; bool png; } cases[] = {
-        {L"C:\\a\\logo.png", true}, {L"C:\\a\\logo.PNG", true}, {L"logo.Png", true}, {L"PNG", true},
-        {L"C:\\a\\logo.bmp", false}, {L"C:\\a\\logo.jpg", false}, {L"C:\\a\\logo", false}, {L"NG", false},
+    const struct {
+        const wchar_t* path;
+        bool png;
+    } cases[] = {
+        {L"C:\\a\\logo.png", true},
+        {L"C:\\a\\logo.PNG", true},
+        {L"logo.Png", true},
+        {L"PNG", true},
+        {L"C:\\a\\logo.bmp", false},
+        {L"C:\\a\\logo.jpg", false},
+        {L"C:\\a\\logo", false},
+        {L"NG", false},
         {L"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.png, PicturePainter::isPngPath(c.path)) << c.path;
@@ -180,7 +189,8 @@ public:
     {
         BITMAPINFO bmi{};
         bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        bitmap_.reset(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+        bitmap_.reset(
+            CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
         dc_.reset(CreateCompatibleDC(nullptr));
         previous_ = SelectObject(dc_.get(), bitmap_.get());
         for (int i = 0; i < w * h; ++i) bits_[i] = 0x00FFFFFF;
@@ -212,10 +222,14 @@ private:
 
 TEST(PicturePainterTest, PixelsLandWherePlaced)
 {
-    const std::wstring bmp100x50 = writeTemp(L"orv_paint_100x50.bmp", testsupport::solidBitmap(100, 50, 200, 30, 40));
-    const std::wstring png100x50 = writeTemp(L"orv_paint_100x50.png", testsupport::encodePng(100, 50, solidRgba(100, 50, 200, 30, 40)));
-    const std::wstring bmp640x100 = writeTemp(L"orv_paint_640x100.bmp", testsupport::solidBitmap(640, 100, 200, 30, 40));
-    const std::wstring png200x400 = writeTemp(L"orv_paint_200x400.Png", testsupport::encodePng(200, 400, solidRgba(200, 400, 200, 30, 40)));
+    const std::wstring bmp100x50 =
+        writeTemp(L"orv_paint_100x50.bmp", testsupport::solidBitmap(100, 50, 200, 30, 40));
+    const std::wstring png100x50 =
+        writeTemp(L"orv_paint_100x50.png", testsupport::encodePng(100, 50, solidRgba(100, 50, 200, 30, 40)));
+    const std::wstring bmp640x100 =
+        writeTemp(L"orv_paint_640x100.bmp", testsupport::solidBitmap(640, 100, 200, 30, 40));
+    const std::wstring png200x400 = writeTemp(
+        L"orv_paint_200x400.Png", testsupport::encodePng(200, 400, solidRgba(200, 400, 200, 30, 40)));
     const struct {
         const std::wstring* path;
         RECT area;

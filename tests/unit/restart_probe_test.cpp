@@ -16,7 +16,8 @@ class RestartProbeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key_.put()));
+        ASSERT_EQ(0, RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                   key_.put()));
         DWORD size = 0;
         had_ = RegQueryValueExW(key_.get(), Pending, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
         if (had_) {
@@ -26,8 +27,11 @@ protected:
     }
     void TearDown() override
     {
-        if (had_) RegSetValueExW(key_.get(), Pending, 0, type_, original_.data(), static_cast<DWORD>(original_.size()));
-        else RegDeleteValueW(key_.get(), Pending);
+        if (had_)
+            RegSetValueExW(key_.get(), Pending, 0, type_, original_.data(),
+                           static_cast<DWORD>(original_.size()));
+        else
+            RegDeleteValueW(key_.get(), Pending);
     }
     // Pairs of (source, target); an empty target is a deletion.
     void write(const std::vector<std::pair<std::wstring, std::wstring>>& entries)
@@ -40,7 +44,8 @@ protected:
             data.push_back(L'\0');
         }
         data.push_back(L'\0');
-        ASSERT_EQ(0, RegSetValueExW(key_.get(), Pending, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+        ASSERT_EQ(0, RegSetValueExW(key_.get(), Pending, 0, REG_MULTI_SZ,
+                                    reinterpret_cast<const BYTE*>(data.data()),
                                     static_cast<DWORD>(data.size() * sizeof(wchar_t))));
     }
 

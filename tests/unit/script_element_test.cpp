@@ -65,7 +65,10 @@ ScriptAction* createTestCopy(ScriptElement* element)
     ++TestCopyAction::created;
     return new TestCopyAction(element);
 }
-ScriptAction* createNothing(ScriptElement*) { return nullptr; }
+ScriptAction* createNothing(ScriptElement*)
+{
+    return nullptr;
+}
 
 } // namespace
 
@@ -83,7 +86,7 @@ TEST(ScriptElement, WrapsChildElementsInOrderWithCursorAndParent)
         EXPECT_EQ(root, child->parent());
     }
     EXPECT_EQ("ABA", order);
-    EXPECT_EQ(nullptr, root->next()); // stays at the end
+    EXPECT_EQ(nullptr, root->next());         // stays at the end
     EXPECT_STREQ("A", root->first()->name()); // first rewinds
 
     ScriptElement* a = root->findChild("A");
@@ -128,8 +131,8 @@ TEST(ScriptElement, AttributeBoolIsTrueOnlyForTrueInAnyCase)
         bool whenDefaultFalse;
         bool whenDefaultTrue;
     } cases[] = {
-        {"<E V='true'/>", true, true},  {"<E V='TRUE'/>", true, true},   {"<E V='True'/>", true, true},
-        {"<E V='yes'/>", false, false}, {"<E V='1'/>", false, false},    {"<E V=''/>", false, false},
+        {"<E V='true'/>", true, true},    {"<E V='TRUE'/>", true, true},    {"<E V='True'/>", true, true},
+        {"<E V='yes'/>", false, false},   {"<E V='1'/>", false, false},     {"<E V=''/>", false, false},
         {"<E V='true '/>", false, false}, {"<E V='false'/>", false, false}, {"<E/>", false, true},
     };
     for (const auto& c : cases) {
@@ -158,8 +161,8 @@ TEST(ScriptElement, LocalizedTextChoosesTheElementLevelTag)
         int32_t languageIndex;
         const wchar_t* expected;
     } cases[] = {
-        {0, L"cn"}, {1, L"en"}, {2, L"tw"}, {3, L"cn"}, // French reads the Chinese text
-        {4, L""},   {5, L""},   {11, L""},             // no tag: empty
+        {0, L"cn"},  {1, L"en"},  {2, L"tw"}, {3, L"cn"}, // French reads the Chinese text
+        {4, L""},    {5, L""},    {11, L""},              // no tag: empty
         {12, L"cn"}, {-1, L"cn"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, localized(three, c.languageIndex)) << c.languageIndex;
@@ -171,12 +174,12 @@ TEST(ScriptElement, LocalizedTextRules)
         const char* xml;
         const wchar_t* expected;
     } cases[] = {
-        {"<K>own<en_us>en</en_us></K>", L"own"},                                  // own text first
-        {"<K><en_us>one</en_us><en_us>two</en_us></K>", L"two"},                  // last one wins
-        {"<K><en_us>one</en_us><en_us/></K>", L"one"},                            // an empty one yields nothing
-        {"<K><en_us><en_us>deep</en_us></en_us></K>", L"deep"},                  // nested tags
-        {"<K><en_us><zh_cn>other</zh_cn></en_us></K>", L""},                       // only the tag is followed
-        {"<K><zh_cn>cn</zh_cn></K>", L""},                                         // no text for the language
+        {"<K>own<en_us>en</en_us></K>", L"own"},                 // own text first
+        {"<K><en_us>one</en_us><en_us>two</en_us></K>", L"two"}, // last one wins
+        {"<K><en_us>one</en_us><en_us/></K>", L"one"},           // an empty one yields nothing
+        {"<K><en_us><en_us>deep</en_us></en_us></K>", L"deep"},  // nested tags
+        {"<K><en_us><zh_cn>other</zh_cn></en_us></K>", L""},     // only the tag is followed
+        {"<K><zh_cn>cn</zh_cn></K>", L""},                       // no text for the language
         {"<K><!-- c --><en_us>en</en_us></K>", L"en"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, localized(c.xml, 1)) << c.xml;
@@ -184,9 +187,10 @@ TEST(ScriptElement, LocalizedTextRules)
 
 TEST(ActionFactory, RegistersTheFourteenKindsInOrder)
 {
-    const char* expected[] = {"KillProcess", "StartProcess", "File", "DelFile", "DelDir", "CreateShortcut",
-                              "AddRegister", "RunRegFile", "DelRegister", "AddTrustedSite", "DelTrustedSite",
-                              "RegCertFile", "UnRegCert", "SetAppTaskScheduler"};
+    const char* expected[] = {"KillProcess", "StartProcess",       "File",           "DelFile",
+                              "DelDir",      "CreateShortcut",     "AddRegister",    "RunRegFile",
+                              "DelRegister", "AddTrustedSite",     "DelTrustedSite", "RegCertFile",
+                              "UnRegCert",   "SetAppTaskScheduler"};
     auto factory = std::make_unique<ActionFactory>();
     ASSERT_EQ(14u, factory->count());
     for (uint32_t i = 0; i < 14; ++i) EXPECT_STREQ(expected[i], factory->nameAt(i));
@@ -241,10 +245,10 @@ TEST(ActionFactory, CreatesByExactName)
 
 TEST(ScriptAction, DescribeFillsTheTemplateOfTheKind)
 {
-    const char* descriptions =
-        "<ActionDescString>"
-        "<TestCopy><zh_cn>cn $[src]</zh_cn><en_us>Copy $[src] to $[dest], $[src] again, $[Src] $[name]</en_us></TestCopy>"
-        "</ActionDescString>";
+    const char* descriptions = "<ActionDescString>"
+                               "<TestCopy><zh_cn>cn $[src]</zh_cn><en_us>Copy $[src] to $[dest], $[src] "
+                               "again, $[Src] $[name]</en_us></TestCopy>"
+                               "</ActionDescString>";
     const struct {
         int32_t languageIndex;
         const wchar_t* expected;

@@ -42,7 +42,8 @@ std::string makeScript(const ScriptParts& parts)
     }
     if (parts.lists)
         for (const char* list : {"Insall", "Uninstall", "Install Finish", "Uninstall Finish"})
-            s += std::string("<Action name=\"") + list + "\">\n<DelFile Src=\"$(InstallDir)\\a.txt\"/>\n</Action>\n";
+            s += std::string("<Action name=\"") + list +
+                 "\">\n<DelFile Src=\"$(InstallDir)\\a.txt\"/>\n</Action>\n";
     return s + "</Config>\n";
 }
 
@@ -80,8 +81,8 @@ TEST(ScriptCheck, SoundScriptHasNoFinding)
 struct BrokenCase {
     const char* what;
     ScriptParts parts;
-    const char* marker;   // the finding's line is the line holding this text
-    const char* message;  // part of the expected message
+    const char* marker;  // the finding's line is the line holding this text
+    const char* message; // part of the expected message
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* out)
@@ -126,58 +127,90 @@ std::string threeLists(const char* missing)
 }
 
 const BrokenCase kBrokenCases[] = {
-    {"unknown kind", {"<Action name=\"Insall\">\n<Copy Src=\"a\" Dest=\"b\"/>\n</Action>\n"},
-     "<Copy", "unknown action kind \"Copy\""},
-    {"unknown kind in a finish list", {"<Action name=\"Install Finish\">\n<Start Src=\"a\"/>\n</Action>\n"},
-     "<Start ", "unknown action kind \"Start\""},
+    {"unknown kind",
+     {"<Action name=\"Insall\">\n<Copy Src=\"a\" Dest=\"b\"/>\n</Action>\n"},
+     "<Copy",
+     "unknown action kind \"Copy\""},
+    {"unknown kind in a finish list",
+     {"<Action name=\"Install Finish\">\n<Start Src=\"a\"/>\n</Action>\n"},
+     "<Start ",
+     "unknown action kind \"Start\""},
     {"missing template",
-     {"<ActionDescString><DelFile><en_us>x</en_us><zh_cn>x</zh_cn><zh_tw>x</zh_tw></DelFile></ActionDescString>\n"
+     {"<ActionDescString><DelFile><en_us>x</en_us><zh_cn>x</zh_cn><zh_tw>x</zh_tw></DelFile></"
+      "ActionDescString>\n"
       "<Action name=\"Uninstall\">\n<DelDir Src=\"$(InstallDir)\"/>\n</Action>\n",
       true, true, false},
-     "<DelDir", "DelDir: no description template"},
-    {"missing required attribute", {"<Action name=\"Insall\">\n<File Src=\"$(pf32)\\a\"/>\n</Action>\n"},
-     "<File Src", "required attribute Dest is missing"},
+     "<DelDir",
+     "DelDir: no description template"},
+    {"missing required attribute",
+     {"<Action name=\"Insall\">\n<File Src=\"$(pf32)\\a\"/>\n</Action>\n"},
+     "<File Src",
+     "required attribute Dest is missing"},
     {"attribute empty only after expansion",
-     {"<CustomInfo><Nothing></Nothing></CustomInfo>\n<Action name=\"Uninstall\">\n<DelFile Src=\"$(Nothing)\"/>\n</Action>\n"},
-     "$(Nothing)\"", "DelFile: attribute Src is empty"},
+     {"<CustomInfo><Nothing></Nothing></CustomInfo>\n<Action name=\"Uninstall\">\n<DelFile "
+      "Src=\"$(Nothing)\"/>\n</Action>\n"},
+     "$(Nothing)\"",
+     "DelFile: attribute Src is empty"},
     {"empty optional attribute the kind refuses",
      {"<Action name=\"Insall\">\n<RegCertFile Src=\"a.cer\" StoreName=\"\"/>\n</Action>\n"},
-     "<RegCertFile", "attribute StoreName is empty"},
-    {"KillProcess without Name or Pid", {"<Action name=\"Insall\">\n<KillProcess Pid=\"0\"/>\n</Action>\n"},
-     "<KillProcess", "Name or a non-zero Pid"},
+     "<RegCertFile",
+     "attribute StoreName is empty"},
+    {"KillProcess without Name or Pid",
+     {"<Action name=\"Insall\">\n<KillProcess Pid=\"0\"/>\n</Action>\n"},
+     "<KillProcess",
+     "Name or a non-zero Pid"},
     {"task Create without Interval",
-     {"<Action name=\"Insall\">\n<SetAppTaskScheduler Name=\"T\" Type=\"Create\" AppPath=\"a.exe\"/>\n</Action>\n"},
-     "<SetAppTaskScheduler", "required attribute Interval is missing"},
+     {"<Action name=\"Insall\">\n<SetAppTaskScheduler Name=\"T\" Type=\"Create\" "
+      "AppPath=\"a.exe\"/>\n</Action>\n"},
+     "<SetAppTaskScheduler",
+     "required attribute Interval is missing"},
     {"root key in lower case",
-     {"<Action name=\"Uninstall\">\n<DelRegister Root=\"hkey_local_machine\" SubKey=\"SOFTWARE\\P\"/>\n</Action>\n"},
-     "<DelRegister", "unknown root key"},
+     {"<Action name=\"Uninstall\">\n<DelRegister Root=\"hkey_local_machine\" "
+      "SubKey=\"SOFTWARE\\P\"/>\n</Action>\n"},
+     "<DelRegister",
+     "unknown root key"},
     {"odd binary data",
-     {"<Action name=\"Insall\">\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" "
+     {"<Action name=\"Insall\">\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" "
+      "ValueType=\"REG_BINARY\" "
       "ValueData=\"D49E1\"/>\n</Action>\n"},
-     "<AddRegister", "odd number of digits"},
+     "<AddRegister",
+     "odd number of digits"},
     {"value type in lower case",
      {"<Action name=\"Insall\">\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"reg_sz\" "
       "ValueData=\"x\"/>\n</Action>\n"},
-     "<AddRegister", "unknown value type \"reg_sz\""},
-    {"missing list", {threeLists("Uninstall Finish"), true, true, true, false},
-     "<Config>", "action list \"Uninstall Finish\" is missing"},
-    {"installation list spelled as in English", {threeLists("Insall") + "<Action name=\"Install\"/>\n", true, true, true, false},
-     "<Config>", "spelled \"Insall\""},
-    {"undefined macro", {"<CustomInfo>\n<Dir>$(pf32)\\$(Nope)</Dir>\n</CustomInfo>\n"}, "$(Nope)", "undefined macro $(Nope)"},
+     "<AddRegister",
+     "unknown value type \"reg_sz\""},
+    {"missing list",
+     {threeLists("Uninstall Finish"), true, true, true, false},
+     "<Config>",
+     "action list \"Uninstall Finish\" is missing"},
+    {"installation list spelled as in English",
+     {threeLists("Insall") + "<Action name=\"Install\"/>\n", true, true, true, false},
+     "<Config>",
+     "spelled \"Insall\""},
+    {"undefined macro",
+     {"<CustomInfo>\n<Dir>$(pf32)\\$(Nope)</Dir>\n</CustomInfo>\n"},
+     "$(Nope)",
+     "undefined macro $(Nope)"},
     {"undefined macro in a comment", {"<!-- was $(OldDir) -->\n"}, "$(OldDir)", "undefined macro $(OldDir)"},
     {"macro cycle", {"<CustomInfo>\n<A>$(B)</A>\n<B>x$(A)</B>\n</CustomInfo>\n"}, "<A>", "macro cycle"},
-    {"string missing in one language", {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
-     "<IDS_BTN_CANCEL>", "IDS_BTN_CANCEL is missing in zh_tw"},
+    {"string missing in one language",
+     {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
+     "<IDS_BTN_CANCEL>",
+     "IDS_BTN_CANCEL is missing in zh_tw"},
     {"version not four-part",
      {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Publisher>H</Publisher>\n"
       "<Version>1.2.3</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
       false},
-     "<Version>", "not a four-part version"},
+     "<Version>",
+     "not a four-part version"},
     {"product variable missing",
-     {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Version>1.0.0.0</Version>\n"
+     {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Version>1.0.0.0</"
+      "Version>\n"
       "<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
       false},
-     "<SetupInfo>", "Publisher is missing"},
+     "<SetupInfo>",
+     "Publisher is missing"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenScript, testing::ValuesIn(kBrokenCases));
@@ -191,7 +224,8 @@ TEST(ScriptCheck, MissingKeyIsOneFindingNamingAllLanguages)
     CheckFindings findings = check(text);
     ASSERT_EQ(1, countErrors(findings)) << describe(findings);
     EXPECT_EQ(lineOf(text, "<CustomString>"), findings[0].line);
-    EXPECT_NE(std::string::npos, findings[0].message.find("IDS_NEED_ADMIN is missing in zh_cn, zh_tw and en_us"));
+    EXPECT_NE(std::string::npos,
+              findings[0].message.find("IDS_NEED_ADMIN is missing in zh_cn, zh_tw and en_us"));
 }
 
 TEST(ScriptCheck, BrokenXmlAndMissingDeclarationAreReportedWithTheirLines)
@@ -218,11 +252,12 @@ TEST(ScriptCheck, UnclosedReferenceStopsTheScan)
 
 TEST(ScriptCheck, AcceptedButIneffectiveValuesAreWarnings)
 {
-    std::string text = makeScript({"<Action name=\"Insall\">\n"
-                                   "<File Src=\"a\" Dest=\"b\" os=\"OS64\"/>\n"
-                                   "<SetAppTaskScheduler Name=\"T\" Type=\"create\"/>\n"
-                                   "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"0x10\"/>\n"
-                                   "</Action>\n"});
+    std::string text = makeScript(
+        {"<Action name=\"Insall\">\n"
+         "<File Src=\"a\" Dest=\"b\" os=\"OS64\"/>\n"
+         "<SetAppTaskScheduler Name=\"T\" Type=\"create\"/>\n"
+         "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"0x10\"/>\n"
+         "</Action>\n"});
     CheckFindings findings = check(text);
     EXPECT_EQ(0, countErrors(findings)) << describe(findings);
     ASSERT_EQ(3u, findings.size()) << describe(findings);
@@ -244,7 +279,8 @@ TEST(ScriptCheck, ExpansionMustFitTwiceTheFileSize)
     // Each reference grows the text by 296 bytes and the file by 4; find the
     // count at which the expanded text no longer fits twice the file.
     size_t fitting = 0;
-    while ((growingScript(fitting + 1).size() + (fitting + 1) * 296 + 1) <= 2 * growingScript(fitting + 1).size())
+    while ((growingScript(fitting + 1).size() + (fitting + 1) * 296 + 1) <=
+           2 * growingScript(fitting + 1).size())
         ++fitting;
     CheckFindings fits = check(growingScript(fitting));
     EXPECT_EQ(0, countErrors(fits)) << describe(fits);
@@ -266,13 +302,14 @@ TEST(ScriptCheck, ValuesAreEscapedAsTheEngineInsertsThem)
 
 TEST(ScriptCheck, PackageFilesMustBeInTheProductFolder)
 {
-    std::string text = makeScript({"<Action name=\"Insall\">\n"
-                                   "<File Src=\"$(srcroot)PackageFiles\\Components\\TessalyCore.dll\" Dest=\"$(pf32)\\a.dll\"/>\n"
-                                   "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(pf32)\\c\\*\"/>\n"
-                                   "<RunRegFile Src=\"$(srcroot)PackageFiles\\Config\\Missing.reg\"/>\n"
-                                   "<File Src=\"$(srcroot)PackageFiles\\Config\\Tessaly.reg\\\" Dest=\"$(pf32)\\d\\\"/>\n"
-                                   "<File Src=\"$(srcexe)\" Dest=\"$(pf32)\\Uninstall.exe\"/>\n"
-                                   "</Action>\n"});
+    std::string text = makeScript(
+        {"<Action name=\"Insall\">\n"
+         "<File Src=\"$(srcroot)PackageFiles\\Components\\TessalyCore.dll\" Dest=\"$(pf32)\\a.dll\"/>\n"
+         "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(pf32)\\c\\*\"/>\n"
+         "<RunRegFile Src=\"$(srcroot)PackageFiles\\Config\\Missing.reg\"/>\n"
+         "<File Src=\"$(srcroot)PackageFiles\\Config\\Tessaly.reg\\\" Dest=\"$(pf32)\\d\\\"/>\n"
+         "<File Src=\"$(srcexe)\" Dest=\"$(pf32)\\Uninstall.exe\"/>\n"
+         "</Action>\n"});
     CheckFindings findings;
     ScriptChecker checker;
     checker.setProductFolder(kDemoFolder);

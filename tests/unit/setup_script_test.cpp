@@ -121,7 +121,8 @@ std::string referenceChain(int references)
 {
     std::string entries = "<R>$(V0)</R>";
     for (int i = 0; i + 1 < references; ++i)
-        entries += "<V" + std::to_string(i) + ">$(V" + std::to_string(i + 1) + ")</V" + std::to_string(i) + ">";
+        entries +=
+            "<V" + std::to_string(i) + ">$(V" + std::to_string(i + 1) + ")</V" + std::to_string(i) + ">";
     const std::string last = "V" + std::to_string(references - 1);
     return smallScript(entries + "<" + last + ">end</" + last + ">");
 }
@@ -191,7 +192,8 @@ TEST(SetupScript, RealisticScriptLoadsExpandsAndReadsBackInEachLanguageAndEncodi
             ASSERT_EQ(0u, finish->first()->attribute("CmdLine", value));
             EXPECT_STREQ(L"\"C:\\Program Files (x86)\\Halvoria\\Tessaly\\Res\\Tool.exe\"", value.wide());
             for (const char* name : {"Uninstall", "Uninstall Finish"})
-                EXPECT_NE(nullptr, std::unique_ptr<ScriptElement>(s.script->findList("Action", name))) << name;
+                EXPECT_NE(nullptr, std::unique_ptr<ScriptElement>(s.script->findList("Action", name)))
+                    << name;
         }
     }
 }
@@ -207,7 +209,8 @@ TEST(SetupScript, LoadResults)
         uint32_t codePage;
     } cases[] = {
         {"plain", declaration + "<Config/>", 0, 0, 65001},
-        {"UTF-8 mark, capital name", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config/>", 0, 0, 65001},
+        {"UTF-8 mark, capital name", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config/>", 0, 0,
+         65001},
         {"FE FF mark dropped", "\xFE\xFF<?xml version=\"1.0\" encoding=\"gbk\"?><Config/>", 0, 1, 936},
         {"GB18030", "<?xml version=\"1.0\" encoding=\"gb18030\"?><Config/>", 0, 2, 936},
         {"GB2312 in capitals", "<?xml version=\"1.0\" encoding=\"GB2312\"?><Config/>", 0, 3, 936},
@@ -241,7 +244,8 @@ TEST(SetupScript, ExpansionResults)
         const char* key;
         const wchar_t* expected;
     } cases[] = {
-        {"nested three levels", smallScript("<A>$(B)/a</A><B>$(C)/b</B><C>$(D)/c</C><D>d</D>"), 0, "A", L"d/c/b/a"},
+        {"nested three levels", smallScript("<A>$(B)/a</A><B>$(C)/b</B><C>$(D)/c</C><D>d</D>"), 0, "A",
+         L"d/c/b/a"},
         {"value with < \" & ' >",
          smallScript("<V>a&lt;b \"c\" &amp; d's &gt;</V><R>[$(V)]</R>", "<Action name='$(V)'/>"), 0, "R",
          L"[a<b \"c\" & d's >]"},
@@ -250,22 +254,26 @@ TEST(SetupScript, ExpansionResults)
          L"D:\\Apps\\x"},
         {"later definition wins", smallScript("<X>one</X><X>two</X><R>$(X)</R>"), 0, "R", L"two"},
         {"chain one pass short of the bound", referenceChain(kMaxExpansionPasses - 1), 0, "R", L"end"},
-        {"chain that reaches the bound", referenceChain(kMaxExpansionPasses), rc::MalformedData, nullptr, nullptr},
-        {"127-byte name", smallScript("<" + name127 + ">long</" + name127 + "><R>$(" + name127 + ")</R>"), 0, "R",
-         L"long"},
+        {"chain that reaches the bound", referenceChain(kMaxExpansionPasses), rc::MalformedData, nullptr,
+         nullptr},
+        {"127-byte name", smallScript("<" + name127 + ">long</" + name127 + "><R>$(" + name127 + ")</R>"), 0,
+         "R", L"long"},
         {"128-byte name", smallScript("<" + name128 + ">long</" + name128 + "><R>$(" + name128 + ")</R>"),
          rc::MalformedData, nullptr, nullptr},
-        {"undefined name in a comment", smallScript("<A>a</A><!-- <B>$(Undefined)</B> -->"), rc::MalformedData,
-         nullptr, nullptr},
+        {"undefined name in a comment", smallScript("<A>a</A><!-- <B>$(Undefined)</B> -->"),
+         rc::MalformedData, nullptr, nullptr},
         {"unclosed reference", smallScript("<A>$(A</A>"), rc::MalformedData, nullptr, nullptr},
         {"empty name", smallScript("<A>$()</A>"), rc::MalformedData, nullptr, nullptr},
         {"name with a space", smallScript("<A>$(a b)</A>"), rc::MalformedData, nullptr, nullptr},
-        {"case-sensitive names", smallScript("<Name>x</Name><A>$(name)</A>"), rc::MalformedData, nullptr, nullptr},
-        {"self reference ends at the pass bound", smallScript("<A>$(A)</A>"), rc::MalformedData, nullptr, nullptr},
+        {"case-sensitive names", smallScript("<Name>x</Name><A>$(name)</A>"), rc::MalformedData, nullptr,
+         nullptr},
+        {"self reference ends at the pass bound", smallScript("<A>$(A)</A>"), rc::MalformedData, nullptr,
+         nullptr},
         {"two-variable cycle", smallScript("<A>$(B)</A><B>$(A)</B>"), rc::MalformedData, nullptr, nullptr},
         {"growing cycle overflows", smallScript("<A>$(A)$(A)</A>"), rc::BufferTooSmall, nullptr, nullptr},
-        {"expansion beyond twice the file", smallScript("<A>" + std::string(300, 'a') + "</A><B>$(A)$(A)$(A)</B>"),
-         rc::BufferTooSmall, nullptr, nullptr},
+        {"expansion beyond twice the file",
+         smallScript("<A>" + std::string(300, 'a') + "</A><B>$(A)$(A)$(A)</B>"), rc::BufferTooSmall, nullptr,
+         nullptr},
         {"markup in a value inside a comment", smallScript("<A>&lt;/Config&gt;</A>") + "<!-- $(A) -->",
          rc::Ok, "A", L"</Config>"},
     };

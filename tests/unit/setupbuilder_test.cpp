@@ -37,8 +37,9 @@ BOOL CALLBACK collectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR
 std::vector<WORD> packageLanguages(HMODULE module)
 {
     std::vector<WORD> languages;
-    EnumResourceLanguagesW(module, MAKEINTRESOURCEW(kPackageResourceType), MAKEINTRESOURCEW(kPackageResourceId),
-                           collectLanguage, reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesW(module, MAKEINTRESOURCEW(kPackageResourceType),
+                           MAKEINTRESOURCEW(kPackageResourceId), collectLanguage,
+                           reinterpret_cast<LONG_PTR>(&languages));
     return languages;
 }
 
@@ -58,7 +59,8 @@ std::map<std::wstring, std::string> packageOf(const fs::path& program, size_t* r
     std::vector<PackageEntry> entries;
     if (archive.readTree(&entries))
         for (const PackageEntry& entry : entries)
-            files[entry.fullPath.wide()] = std::string(reinterpret_cast<const char*>(data) + entry.offset, entry.size);
+            files[entry.fullPath.wide()] =
+                std::string(reinterpret_cast<const char*>(data) + entry.offset, entry.size);
     std::free(data);
     return files;
 }
@@ -117,11 +119,13 @@ TEST(SetupBuilder, ScriptWithErrorsBuildsNothing)
     fs::remove_all(product);
     fs::create_directories(product / L"PackageFiles");
     std::ofstream(product / L"PackageFiles" / L"SetupScript.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>\n<SetupInfo><X>$(Nope)</X></SetupInfo>\n</Config>\n";
+        << "<?xml version=\"1.0\" "
+           "encoding=\"utf-8\"?>\n<Config>\n<SetupInfo><X>$(Nope)</X></SetupInfo>\n</Config>\n";
     OutputFile out(L"builder_broken.exe");
 
     std::string report;
-    EXPECT_EQ(buildcode::ScriptHasErrors, buildSetup({product.wstring(), kStandInEngine, out.path.wstring()}, &report));
+    EXPECT_EQ(buildcode::ScriptHasErrors,
+              buildSetup({product.wstring(), kStandInEngine, out.path.wstring()}, &report));
     EXPECT_FALSE(fs::exists(out.path));
     EXPECT_NE(std::string::npos, report.find("SetupScript.xml:3: error: undefined macro $(Nope)")) << report;
     fs::remove_all(product);
@@ -130,12 +134,14 @@ TEST(SetupBuilder, ScriptWithErrorsBuildsNothing)
 TEST(SetupBuilder, RefusesMissingScriptAndOverwritingTheEngine)
 {
     std::string report;
-    EXPECT_EQ(buildcode::NoScript, buildSetup({L"no_such_product", kStandInEngine, L"builder_none.exe"}, &report));
+    EXPECT_EQ(buildcode::NoScript,
+              buildSetup({L"no_such_product", kStandInEngine, L"builder_none.exe"}, &report));
     EXPECT_FALSE(fs::exists(L"builder_none.exe"));
     fs::path engine = fs::absolute(L"builder_engine.exe");
     fs::copy_file(kStandInEngine, engine, fs::copy_options::overwrite_existing);
     std::string before = readFile(engine);
-    EXPECT_EQ(buildcode::SamePath, buildSetup({kDemoProduct, engine.wstring(), L".\\builder_engine.exe"}, &report));
+    EXPECT_EQ(buildcode::SamePath,
+              buildSetup({kDemoProduct, engine.wstring(), L".\\builder_engine.exe"}, &report));
     EXPECT_EQ(before, readFile(engine));
     fs::remove(engine);
 }
@@ -148,7 +154,8 @@ TEST(SetupBuilder, ReadyArchiveIsEmbeddedUncheckedAndUnchanged)
     OutputFile out(L"builder_garbage.exe");
 
     std::string report;
-    ASSERT_EQ(0u, buildSetupFromArchive({archive.wstring(), kStandInEngine, out.path.wstring()}, &report)) << report;
+    ASSERT_EQ(0u, buildSetupFromArchive({archive.wstring(), kStandInEngine, out.path.wstring()}, &report))
+        << report;
     UniqueModule module(LoadLibraryExW(out.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     unsigned char* data = nullptr;
     uint32_t size = 0;

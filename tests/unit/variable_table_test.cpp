@@ -80,11 +80,11 @@ TEST(VariableTable, StoreRules)
     TiXmlDocument* created = nullptr;
     ASSERT_EQ(0u, xmlCreateTable(0, &created));
     std::unique_ptr<TiXmlDocument> table(created);
-    EXPECT_EQ(0u, storeVariable(table.get(), "A", nullptr, StoreMode::Set));     // appended without text
-    EXPECT_EQ(0u, storeVariable(table.get(), "A", "x", StoreMode::Set));         // text added
-    EXPECT_EQ(0u, storeVariable(table.get(), "A", nullptr, StoreMode::Set));     // no text never replaces
+    EXPECT_EQ(0u, storeVariable(table.get(), "A", nullptr, StoreMode::Set)); // appended without text
+    EXPECT_EQ(0u, storeVariable(table.get(), "A", "x", StoreMode::Set));     // text added
+    EXPECT_EQ(0u, storeVariable(table.get(), "A", nullptr, StoreMode::Set)); // no text never replaces
     EXPECT_EQ(0u, storeVariable(table.get(), "A", "y", StoreMode::Append));
-    EXPECT_EQ(0u, storeVariable(table.get(), "A", "z", StoreMode::Set));         // the first one
+    EXPECT_EQ(0u, storeVariable(table.get(), "A", "z", StoreMode::Set)); // the first one
     EXPECT_EQ("A=z;A=y;", contents(table.get()));
     EXPECT_EQ(rc::MissingArgument, storeVariable(table.get(), nullptr, "v", StoreMode::Set));
     EXPECT_EQ(rc::MissingArgument, storeVariable(nullptr, "A", "v", StoreMode::Set));

@@ -93,8 +93,7 @@ DWORD timeoutArg(int argc, wchar_t** argv, int index)
     return argc > index ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : kDefaultTimeout;
 }
 
-template <class Done>
-bool waitFor(DWORD timeout, Done done)
+template <class Done> bool waitFor(DWORD timeout, Done done)
 {
     DWORD start = GetTickCount();
     for (;;) {
@@ -116,7 +115,8 @@ int click(const wchar_t* title, int id, DWORD timeout, const wchar_t* text = nul
     });
     if (!ready) {
         std::fprintf(stderr, "dialogdriver: %s\n",
-                     seen ? "the dialog exists but is not visible, or the control is not ready" : "no such dialog");
+                     seen ? "the dialog exists but is not visible, or the control is not ready"
+                          : "no such dialog");
         return seen ? 3 : 1;
     }
     HWND dialog = findWindow(title, text);
@@ -162,8 +162,9 @@ int printVersion(const wchar_t* file)
     if (!GetFileVersionInfoW(file, 0, size, data.data()) ||
         !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
         return 1;
-    std::printf("%u.%u.%u.%u\n", unsigned(HIWORD(info->dwFileVersionMS)), unsigned(LOWORD(info->dwFileVersionMS)),
-                unsigned(HIWORD(info->dwFileVersionLS)), unsigned(LOWORD(info->dwFileVersionLS)));
+    std::printf("%u.%u.%u.%u\n", unsigned(HIWORD(info->dwFileVersionMS)),
+                unsigned(LOWORD(info->dwFileVersionMS)), unsigned(HIWORD(info->dwFileVersionLS)),
+                unsigned(LOWORD(info->dwFileVersionLS)));
     return 0;
 }
 
@@ -209,8 +210,8 @@ int killProcesses(const wchar_t* name)
     DWORD bytes = 0;
     if (!EnumProcesses(ids, sizeof ids, &bytes)) return 1;
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
-                                             SYNCHRONIZE, FALSE, ids[i]));
+        UniqueHandle process(OpenProcess(
+            PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ids[i]));
         wchar_t path[MAX_PATH];
         if (!process || GetModuleFileNameExW(process.get(), nullptr, path, MAX_PATH) == 0) continue;
         std::wstring file(path);
@@ -248,7 +249,8 @@ int runProgram(int argc, wchar_t** argv)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
         std::fprintf(stderr, "dialogdriver: cannot start the program (error %lu)\n", GetLastError());
         return 1;
     }
@@ -269,10 +271,13 @@ int wmain(int argc, wchar_t** argv)
     std::wstring command = argv[1];
     if (command == L"click" && argc >= 4) return click(argv[2], _wtoi(argv[3]), timeoutArg(argc, argv, 4));
     if (command == L"wait-window" && argc >= 3)
-        return waitFor(timeoutArg(argc, argv, 3), [&] {
-                   HWND window = findWindow(argv[2]);
-                   return window && visibleOnScreen(window);
-               }) ? 0 : 1;
+        return waitFor(timeoutArg(argc, argv, 3),
+                       [&] {
+                           HWND window = findWindow(argv[2]);
+                           return window && visibleOnScreen(window);
+                       })
+                   ? 0
+                   : 1;
     if (command == L"wait-no-window" && argc >= 3)
         return waitFor(timeoutArg(argc, argv, 3), [&] { return findWindow(argv[2]) == nullptr; }) ? 0 : 1;
     if (command == L"wait-no-process" && argc >= 3)
@@ -291,7 +296,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
     if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
-    if (command == L"answer" && argc >= 5) return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
+    if (command == L"answer" && argc >= 5)
+        return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
     if (command == L"count" && argc >= 3) {
         int visible = 0;
         findWindow(argv[2], nullptr, &visible);

@@ -76,7 +76,8 @@ bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& pref
         const fs::path& path = it->path();
         std::string name;
         if (!convertName(path.filename(), codePage, &name)) {
-            *error = "name not representable in code page " + std::to_string(codePage) + ": " + path.u8string();
+            *error =
+                "name not representable in code page " + std::to_string(codePage) + ": " + path.u8string();
             return false;
         }
         std::string inside = prefix.empty() ? name : prefix + "\\" + name;

@@ -40,8 +40,8 @@ constexpr size_t kNameLimit = 260;
 
 bool usableName(const std::string& name)
 {
-    return !name.empty() && name.size() < kNameLimit && name != "." && name != ".."
-        && name.find_first_of(":\\/") == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() < kNameLimit && name != "." && name != ".." &&
+           name.find_first_of(":\\/") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 std::vector<std::string> splitPath(const std::string& path)
@@ -77,7 +77,7 @@ uint32_t layOut(const PackageWriter::Node& dir, Bytes& out)
     std::sort(children.begin(), children.end(),
               [](const PackageWriter::Node* a, const PackageWriter::Node* b) { return a->name < b->name; });
 
-    std::vector<std::pair<uint32_t, uint32_t>> placed;  // offset in the block, size
+    std::vector<std::pair<uint32_t, uint32_t>> placed; // offset in the block, size
     for (const PackageWriter::Node* child : children) {
         uint32_t offset = static_cast<uint32_t>(out.size()) - start;
         uint32_t size;

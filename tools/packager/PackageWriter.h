@@ -55,4 +55,4 @@ void putU32(Bytes& out, uint32_t value);
 void putEntry(Bytes& out, uint32_t offset, uint32_t size, uint8_t flags, const std::string& name);
 void putTable(Bytes& out, uint32_t base, uint32_t count);
 void putTrailer(Bytes& out);
-}
+} // namespace packlayout

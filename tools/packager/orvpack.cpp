@@ -55,8 +55,7 @@ int list(const fs::path& archivePath)
         std::fprintf(stderr, "orvpack: not a package archive\n");
         return 1;
     }
-    for (const PackageEntry& e : entries)
-        std::printf("%10u %10u %s\n", e.offset, e.size, e.fullPath.coded());
+    for (const PackageEntry& e : entries) std::printf("%10u %10u %s\n", e.offset, e.size, e.fullPath.coded());
     return 0;
 }
 #endif

@@ -69,9 +69,10 @@ void checkRoot(const std::string& kind, const AttributeLookup& lookup, int line,
     if (!lookup("Root", root) || root.empty()) return; // reported as a required attribute
     for (const char* name : kRootNames)
         if (root == name) return;
-    addError(out, line, kind + ": unknown root key " + quoted(root) +
-                            " (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS or "
-                            "HKEY_CURRENT_CONFIG, in capitals)");
+    addError(out, line,
+             kind + ": unknown root key " + quoted(root) +
+                 " (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS or "
+                 "HKEY_CURRENT_CONFIG, in capitals)");
 }
 
 int hexDigitValue(char c)
@@ -95,29 +96,35 @@ void checkRegisterValue(const AttributeLookup& lookup, int line, CheckFindings& 
     if (type == "REG_DWORD") {
         size_t digits = data.find_first_not_of(" \t+-");
         if (hasData && (digits == std::string::npos || data[digits] < '0' || data[digits] > '9'))
-            addWarning(out, line, "AddRegister: REG_DWORD data " + quoted(data) +
-                                      " is not a decimal number and is written as 0");
+            addWarning(out, line,
+                       "AddRegister: REG_DWORD data " + quoted(data) +
+                           " is not a decimal number and is written as 0");
         else if (hasData && data.find_first_of("xX", digits) != std::string::npos)
-            addWarning(out, line, "AddRegister: REG_DWORD data " + quoted(data) +
-                                      " is read as a decimal number up to the first other character");
+            addWarning(out, line,
+                       "AddRegister: REG_DWORD data " + quoted(data) +
+                           " is read as a decimal number up to the first other character");
         return;
     }
     if (type == "REG_BINARY") {
         if (!hasData) return;
         if (data.size() % 2 != 0) {
-            addError(out, line, "AddRegister: REG_BINARY data " + quoted(data) + " has an odd number of digits");
+            addError(out, line,
+                     "AddRegister: REG_BINARY data " + quoted(data) + " has an odd number of digits");
             return;
         }
         for (char c : data) {
             if (hexDigitValue(c) < 0) {
-                addError(out, line, "AddRegister: REG_BINARY data " + quoted(data) + " holds a character that is no digit");
+                addError(out, line,
+                         "AddRegister: REG_BINARY data " + quoted(data) +
+                             " holds a character that is no digit");
                 return;
             }
         }
         return;
     }
-    addError(out, line, "AddRegister: unknown value type " + quoted(type) +
-                            " (REG_SZ, REG_DWORD or REG_BINARY, in capitals)");
+    addError(out, line,
+             "AddRegister: unknown value type " + quoted(type) +
+                 " (REG_SZ, REG_DWORD or REG_BINARY, in capitals)");
 }
 
 void checkKillProcess(const AttributeLookup& lookup, int line, CheckFindings& out)
@@ -141,12 +148,14 @@ void checkTask(const AttributeLookup& lookup, int line, CheckFindings& out)
         std::string interval;
         if (requireValue("SetAppTaskScheduler", "Interval", lookup, line, out, &interval) &&
             std::atoi(interval.c_str()) == 0)
-            addWarning(out, line, "SetAppTaskScheduler: Interval " + quoted(interval) + " is 0: no task is created");
+            addWarning(out, line,
+                       "SetAppTaskScheduler: Interval " + quoted(interval) + " is 0: no task is created");
         return;
     }
     if (type != "Delete" && type != "Run" && type != "End")
-        addWarning(out, line, "SetAppTaskScheduler: Type " + quoted(type) +
-                                  " is carried out as Create (Create, Delete, Run or End, exact case)");
+        addWarning(out, line,
+                   "SetAppTaskScheduler: Type " + quoted(type) +
+                       " is carried out as Create (Create, Delete, Run or End, exact case)");
 }
 
 void checkMask(const char* attribute, const char* flag1, const char* flag2, const AttributeLookup& lookup,
@@ -155,8 +164,9 @@ void checkMask(const char* attribute, const char* flag1, const char* flag2, cons
     std::string value;
     if (!lookup(attribute, value) || value.empty()) return;
     if (value.find(flag1) == std::string::npos && value.find(flag2) == std::string::npos)
-        addWarning(out, line, std::string("UnRegCert: ") + attribute + " " + quoted(value) + " names neither " +
-                                  flag1 + " nor " + flag2 + ": no certificate of that kind is removed");
+        addWarning(out, line,
+                   std::string("UnRegCert: ") + attribute + " " + quoted(value) + " names neither " + flag1 +
+                       " nor " + flag2 + ": no certificate of that kind is removed");
 }
 
 } // namespace
@@ -168,7 +178,8 @@ bool isKnownActionKind(const std::string& kind)
     return false;
 }
 
-void checkActionAttributes(const std::string& kind, const AttributeLookup& lookup, int line, CheckFindings& out)
+void checkActionAttributes(const std::string& kind, const AttributeLookup& lookup, int line,
+                           CheckFindings& out)
 {
     const KindRule* rule = findRule(kind);
     if (!rule) return;
@@ -183,10 +194,15 @@ void checkActionAttributes(const std::string& kind, const AttributeLookup& looku
     if (rule->readsOs && lookup("os", os) && !os.empty() && os != "os64")
         addWarning(out, line, kind + ": os " + quoted(os) + " has no effect (only \"os64\", exact case)");
 
-    if (kind == "KillProcess") checkKillProcess(lookup, line, out);
-    else if (kind == "AddRegister") { checkRoot(kind, lookup, line, out); checkRegisterValue(lookup, line, out); }
-    else if (kind == "DelRegister") checkRoot(kind, lookup, line, out);
-    else if (kind == "SetAppTaskScheduler") checkTask(lookup, line, out);
+    if (kind == "KillProcess")
+        checkKillProcess(lookup, line, out);
+    else if (kind == "AddRegister") {
+        checkRoot(kind, lookup, line, out);
+        checkRegisterValue(lookup, line, out);
+    } else if (kind == "DelRegister")
+        checkRoot(kind, lookup, line, out);
+    else if (kind == "SetAppTaskScheduler")
+        checkTask(lookup, line, out);
     else if (kind == "UnRegCert") {
         checkMask("CertType", "RSA", "SM2", lookup, line, out);
         checkMask("KeySpec", "KEYEXCHANGE", "SIGNATURE", lookup, line, out);

@@ -4,8 +4,8 @@
 
 int countErrors(const CheckFindings& findings)
 {
-    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                          [](const CheckFinding& f) { return f.error; }));
+    return static_cast<int>(
+        std::count_if(findings.begin(), findings.end(), [](const CheckFinding& f) { return f.error; }));
 }
 
 std::string formatFindings(const char* path, const CheckFindings& findings)

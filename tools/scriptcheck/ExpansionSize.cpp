@@ -10,10 +10,18 @@ std::string xmlEscapeValue(const std::string& value)
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         case '&': {
             bool entity = false;
             for (const char* name : kEntities)
@@ -21,7 +29,9 @@ std::string xmlEscapeValue(const std::string& value)
             out += entity ? "&" : "&amp;";
             break;
         }
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;

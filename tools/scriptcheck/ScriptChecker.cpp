@@ -23,12 +23,24 @@
 #include <windows.h>
 
 const char* const kRequiredStringKeys[18] = {
-    "IDS_MAIN_UI_INSTALL_TITLE", "IDS_MAIN_UI_UNINSTALL_TITLE", "IDS_WELCOME_INSTALL",
-    "IDS_WELCOME_UNINSTALL",     "IDS_BTN_INSTALL",             "IDS_BTN_UNINSTALL",
-    "IDS_BTN_CANCEL",            "IDS_BTN_FININSH",             "IDS_INSTANCE_EXISTED",
-    "IDS_INSTAL_EQUAL_WARNING",  "IDS_INSTAL_HIGHER_WARNING",   "IDS_TIP_INSTALLING_PRODUCT",
-    "IDS_TIP_UNINSTALLING_PRODUCT", "IDS_INSTALL_OK",           "IDS_INSTALL_FAILED",
-    "IDS_UNINSTALL_OK",          "IDS_UNINSTALL_FAILED",        "IDS_NEED_ADMIN",
+    "IDS_MAIN_UI_INSTALL_TITLE",
+    "IDS_MAIN_UI_UNINSTALL_TITLE",
+    "IDS_WELCOME_INSTALL",
+    "IDS_WELCOME_UNINSTALL",
+    "IDS_BTN_INSTALL",
+    "IDS_BTN_UNINSTALL",
+    "IDS_BTN_CANCEL",
+    "IDS_BTN_FININSH",
+    "IDS_INSTANCE_EXISTED",
+    "IDS_INSTAL_EQUAL_WARNING",
+    "IDS_INSTAL_HIGHER_WARNING",
+    "IDS_TIP_INSTALLING_PRODUCT",
+    "IDS_TIP_UNINSTALLING_PRODUCT",
+    "IDS_INSTALL_OK",
+    "IDS_INSTALL_FAILED",
+    "IDS_UNINSTALL_OK",
+    "IDS_UNINSTALL_FAILED",
+    "IDS_NEED_ADMIN",
 };
 
 const char* const kScriptLanguages[3] = {"zh_cn", "zh_tw", "en_us"};
@@ -104,8 +116,10 @@ void harvestLocalized(const TiXmlElement* section, LocalizedTable& table)
              language = language->NextSiblingElement()) {
             const char* text = language->GetText();
             entry.languages.insert(language->Value());
-            if (!text || !*text) entry.emptyLanguages.insert(language->Value());
-            else entry.emptyLanguages.erase(language->Value());
+            if (!text || !*text)
+                entry.emptyLanguages.insert(language->Value());
+            else
+                entry.emptyLanguages.erase(language->Value());
         }
     }
 }
@@ -113,7 +127,8 @@ void harvestLocalized(const TiXmlElement* section, LocalizedTable& table)
 void readRawScript(const TiXmlElement* config, RawScript& raw)
 {
     raw.config = config;
-    for (const TiXmlElement* section = config->FirstChildElement(); section; section = section->NextSiblingElement()) {
+    for (const TiXmlElement* section = config->FirstChildElement(); section;
+         section = section->NextSiblingElement()) {
         std::string name = section->Value();
         if (name == "SetupInfo" || name == "CustomInfo") {
             if (name == "SetupInfo" && raw.setupInfoLine == 0) raw.setupInfoLine = section->Row();
@@ -148,7 +163,8 @@ void checkDocumentShape(const TiXmlDocument& document, const TiXmlElement* confi
     for (const TiXmlElement* child = config->FirstChildElement(); child; child = child->NextSiblingElement())
         ++children;
     if (children > kMaxConfigChildren)
-        addError(out, config->Row(), "Config has " + std::to_string(children) + " child elements; the engine reads at most 128");
+        addError(out, config->Row(),
+                 "Config has " + std::to_string(children) + " child elements; the engine reads at most 128");
 }
 
 void checkMacros(const std::string& text, const RawScript& raw, CheckFindings& out)
@@ -231,14 +247,17 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
     for (const char* key : kRequiredStringKeys) {
         auto found = raw.strings.find(key);
         if (found == raw.strings.end()) {
-            addError(out, raw.stringsLine, std::string("string ") + key + " is missing in zh_cn, zh_tw and en_us");
+            addError(out, raw.stringsLine,
+                     std::string("string ") + key + " is missing in zh_cn, zh_tw and en_us");
             continue;
         }
         std::string missing = missingLanguages(found->second);
-        if (!missing.empty()) addError(out, found->second.line, std::string("string ") + key + " is missing in " + missing);
+        if (!missing.empty())
+            addError(out, found->second.line, std::string("string ") + key + " is missing in " + missing);
         for (const std::string& language : found->second.emptyLanguages)
             if (found->second.languages.count(language))
-                addWarning(out, found->second.line, std::string("string ") + key + " is empty in " + language);
+                addWarning(out, found->second.line,
+                           std::string("string ") + key + " is empty in " + language);
     }
 }
 
@@ -254,7 +273,8 @@ void checkLists(const RawScript& raw, CheckFindings& out)
     for (const auto& list : raw.lists) {
         bool known = false;
         for (const char* name : kListNames) known = known || list.first == name;
-        if (!known) addWarning(out, list.second->Row(), "action list " + quoted(list.first) + " is never run");
+        if (!known)
+            addWarning(out, list.second->Row(), "action list " + quoted(list.first) + " is never run");
     }
 }
 
@@ -302,7 +322,8 @@ void checkEngineParse(const std::string& kind, ScriptElement* element, int line,
         std::unique_ptr<ScriptAction> action(builtin.creator(element));
         if (!action) return;
         uint32_t code = action->parse(1);
-        if (code != 0) addError(out, line, kind + ": the action refuses its attributes (code " + hexCode(code) + ")");
+        if (code != 0)
+            addError(out, line, kind + ": the action refuses its attributes (code " + hexCode(code) + ")");
         return;
     }
 }
@@ -316,7 +337,8 @@ std::wstring packageRelative(const std::string& path)
     std::string root;
     for (const StandInMacro& macro : kStandInMacros)
         if (std::string(macro.name) == "srcroot") root = macro.value;
-    if (path.size() <= root.size() || compareTextNoCase(path.substr(0, root.size()).c_str(), root.c_str()) != 0)
+    if (path.size() <= root.size() ||
+        compareTextNoCase(path.substr(0, root.size()).c_str(), root.c_str()) != 0)
         return std::wstring();
     std::wstring relative;
     for (char c : path.substr(root.size())) relative += static_cast<wchar_t>(static_cast<unsigned char>(c));
@@ -340,11 +362,12 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
     while (!relative.empty() && (relative.back() == L'*' || relative.back() == L'\\')) relative.pop_back();
     std::wstring full = productFolder + L"\\" + relative;
     DWORD attributes = GetFileAttributesW(full.c_str());
-    bool present = attributes != INVALID_FILE_ATTRIBUTES &&
-                   ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == tree;
+    bool present =
+        attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == tree;
     if (!present)
-        addError(out, line, kind + ": Src names " + toUtf8(relative.c_str()) + (tree ? " (a folder)" : "") +
-                                ", which the product folder does not hold");
+        addError(out, line,
+                 kind + ": Src names " + toUtf8(relative.c_str()) + (tree ? " (a folder)" : "") +
+                     ", which the product folder does not hold");
 }
 
 // Walks each list's raw elements (for their lines) beside the engine's own
@@ -359,7 +382,8 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
         bool known = false;
         for (const char* name : kListNames) known = known || list.first == name;
         if (!known) continue;
-        std::unique_ptr<ScriptElement> tree(expanded ? expanded->findList("Action", list.first.c_str()) : nullptr);
+        std::unique_ptr<ScriptElement> tree(expanded ? expanded->findList("Action", list.first.c_str())
+                                                     : nullptr);
         ScriptElement* view = tree ? tree->first() : nullptr;
         for (const TiXmlElement* element = list.second->FirstChildElement(); element;
              element = element->NextSiblingElement(), view = tree ? tree->next() : nullptr) {
@@ -392,8 +416,9 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
         }
         ProductVersion version;
         if (std::string(name) == "Version" && parseVersion(value.wide(), &version) != 0)
-            addError(out, found->second.line, "Version " + quoted(toUtf8(value.wide())) +
-                                                  " is not a four-part version such as 1.2.0.0");
+            addError(out, found->second.line,
+                     "Version " + quoted(toUtf8(value.wide())) +
+                         " is not a four-part version such as 1.2.0.0");
     }
 }
 
@@ -407,9 +432,10 @@ bool checkExpansionSize(const std::string& text, const RawScript& raw, CheckFind
     ExpansionTrace trace = traceExpansion(text, values);
     size_t capacity = 2 * text.size();
     if (!trace.complete || trace.longestPass + 1 <= capacity) return true;
-    addError(out, 1, "expanded, the script grows to " + std::to_string(trace.longestPass) +
-                         " bytes; the engine expands it within twice its size (" + std::to_string(capacity) +
-                         " bytes)");
+    addError(out, 1,
+             "expanded, the script grows to " + std::to_string(trace.longestPass) +
+                 " bytes; the engine expands it within twice its size (" + std::to_string(capacity) +
+                 " bytes)");
     return false;
 }
 
@@ -433,8 +459,10 @@ uint32_t ScriptChecker::checkFile(const wchar_t* path, CheckFindings& out)
 void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& out)
 {
     std::string text(data, length);
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    else if (text.compare(0, 2, "\xFE\xFF") == 0) text.erase(0, 2);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    else if (text.compare(0, 2, "\xFE\xFF") == 0)
+        text.erase(0, 2);
 
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
@@ -471,7 +499,7 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
             checkExpandedProduct(script, raw, out);
         } else if (fits || step != StepExpand || code != rc::BufferTooSmall) {
             const char* what = step == StepExpand ? "the engine cannot expand the script"
-                             : step == StepLoad   ? "the engine cannot load the script"
+                               : step == StepLoad ? "the engine cannot load the script"
                                                   : "the script cannot be handed to the engine";
             addError(out, 0, std::string(what) + " (code " + hexCode(code) + ")");
         }

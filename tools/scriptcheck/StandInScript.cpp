@@ -65,8 +65,8 @@ uint32_t loadAndExpand(SetupScript& script, const std::string& text, uint32_t* f
     TemporaryFile file;
     if (!GetTempFileNameW(directory, L"chk", 0, file.path)) return GetLastError();
     {
-        UniqueFile out(CreateFileW(file.path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
-                                   nullptr));
+        UniqueFile out(CreateFileW(file.path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_TEMPORARY, nullptr));
         if (!out) return GetLastError();
         DWORD written = 0;
         if (!WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||

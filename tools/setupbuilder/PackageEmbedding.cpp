@@ -41,9 +41,9 @@ uint32_t embedPackage(const std::wstring& path, const Bytes& blob)
                              MAKEINTRESOURCEW(kPackageResourceId), language, nullptr, 0))
             return GetLastError();
     }
-    if (!UpdateResourceW(update.get(), MAKEINTRESOURCEW(kPackageResourceType), MAKEINTRESOURCEW(kPackageResourceId),
-                         MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<unsigned char*>(blob.data()),
-                         static_cast<DWORD>(blob.size())))
+    if (!UpdateResourceW(update.get(), MAKEINTRESOURCEW(kPackageResourceType),
+                         MAKEINTRESOURCEW(kPackageResourceId), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                         const_cast<unsigned char*>(blob.data()), static_cast<DWORD>(blob.size())))
         return GetLastError();
     if (!EndUpdateResourceW(update.release(), FALSE)) return GetLastError();
     return 0;

@@ -63,7 +63,8 @@ uint32_t writeSetup(const SetupBuildRequest& request, const Bytes& blob, std::st
         *report += "cannot embed the package (code " + hexCode(code) + ")\n";
         return code;
     }
-    *report += "packed " + std::to_string(blob.size()) + " bytes into " + fs::path(request.output).u8string() + "\n";
+    *report +=
+        "packed " + std::to_string(blob.size()) + " bytes into " + fs::path(request.output).u8string() + "\n";
     return 0;
 }
 

@@ -21,7 +21,7 @@ constexpr uint32_t NoScript = 2;        // PackageFiles\SetupScript.xml cannot b
 constexpr uint32_t PackFailed = 3;      // a file of the folder cannot be packed
 constexpr uint32_t SamePath = 4;        // the output would overwrite the engine
 constexpr uint32_t VerifyFailed = 5;    // the written program does not carry the package
-}
+} // namespace buildcode
 
 // 0, one of the buildcode values, or the Win32 error of copying or updating
 // the program. `report` receives the checker's findings and what went wrong.

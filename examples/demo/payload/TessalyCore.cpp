@@ -22,8 +22,8 @@ LONG setString(HKEY key, const wchar_t* name, const wchar_t* value)
 LONG writeKey(const wchar_t* path, const wchar_t* defaultValue, const wchar_t* threading)
 {
     UniqueRegKey key;
-    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                  key.put(), nullptr);
+    LONG status =
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr);
     if (status != ERROR_SUCCESS) return status;
     status = setString(key.get(), nullptr, defaultValue);
     if (status == ERROR_SUCCESS && threading) status = setString(key.get(), L"ThreadingModel", threading);

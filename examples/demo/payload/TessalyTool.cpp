@@ -21,9 +21,12 @@ RunMode readRunMode()
     for (int i = 1; args && i + 1 < count; ++i) {
         if (lstrcmpiW(args[i], L"/RunMode") != 0) continue;
         const wchar_t* value = args[i + 1];
-        if (lstrcmpiW(value, L"Welcome") == 0) mode = RunMode::Welcome;
-        else if (lstrcmpiW(value, L"Farewell") == 0) mode = RunMode::Farewell;
-        else if (lstrcmpiW(value, L"AutoRun") == 0) mode = RunMode::AutoRun;
+        if (lstrcmpiW(value, L"Welcome") == 0)
+            mode = RunMode::Welcome;
+        else if (lstrcmpiW(value, L"Farewell") == 0)
+            mode = RunMode::Farewell;
+        else if (lstrcmpiW(value, L"AutoRun") == 0)
+            mode = RunMode::AutoRun;
     }
     LocalFree(args);
     return mode;
@@ -86,9 +89,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
     windowClass.lpszClassName = L"TessalyToolWindow";
     if (!RegisterClassW(&windowClass)) return 1;
 
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, title,
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  360, 160, nullptr, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 360, 160, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     if (mode != RunMode::Window) SetTimer(window, kCloseTimer, kNoticeMilliseconds, nullptr);
     ShowWindow(window, show);
