@@ -59,7 +59,6 @@ protected:
 
     uint32_t readAttributes() override
     {
-        commandLine_.clear();
         if (uint32_t result = readRequired("Src", source_)) return result;
         // Read in the script's own code page like every other attribute, so a
         // command line with non-ASCII text reaches the program intact.

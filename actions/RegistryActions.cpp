@@ -48,6 +48,16 @@ class RegistryAction : public ActionKind {
 public:
     using ActionKind::ActionKind;
 
+protected:
+    // Key64 picks the registry view; os the system width the action is for.
+    void readView()
+    {
+        key64_ = element_->attributeBool("Key64", false);
+        readOs();
+    }
+
+    bool key64_ = false;
+
 private:
     Wow64RedirectionOff redirection_;
 };
@@ -66,12 +76,6 @@ protected:
         return result;
     }
 
-    void readView()
-    {
-        key64_ = element_->attributeBool("Key64", false);
-        readOs();
-    }
-
     uint32_t location(RegLocation* out) const
     {
         HKEY root = nullptr;
@@ -86,7 +90,6 @@ protected:
     }
 
     TextValue root_, subKey_, valueName_;
-    bool key64_ = false;
 };
 
 class AddRegisterAction : public RegistryValueAction {
@@ -178,8 +181,7 @@ protected:
     {
         uint32_t result = readRequired("Src", src_);
         if (result != rc::Ok) return result;
-        key64_ = element_->attributeBool("Key64", false);
-        readOs();
+        readView();
         return rc::Ok;
     }
 
@@ -200,7 +202,6 @@ protected:
 
 private:
     TextValue src_;
-    bool key64_ = false;
 };
 
 template <class Action> ScriptAction* createAction(ScriptElement* element)

@@ -75,10 +75,10 @@ protected:
 
     uint32_t run(InstallContext*) override
     {
-        if (deleteMapping_) return MapTrustedSite(url_.wide(), true);
-        ComScope com;
-        const uint32_t mapped = MapTrustedSite(url_.wide(), false);
-        return mapped == 0x80070050 ? rc::Ok : mapped; // the site is mapped already
+        const uint32_t mapped = MapTrustedSite(url_.wide(), deleteMapping_);
+        if (!deleteMapping_ && mapped == uint32_t(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)))
+            return rc::Ok; // the site is mapped already
+        return mapped;
     }
 
 private:

@@ -17,19 +17,6 @@ bool exists(const wchar_t* path)
     return PathFileExistsW(path) != FALSE;
 }
 
-// The extension as _wsplitpath splits it: from the last "." after the last separator.
-const wchar_t* extensionOf(const wchar_t* path)
-{
-    const wchar_t* dot = nullptr;
-    for (const wchar_t* p = path; *p; ++p) {
-        if (*p == L'\\' || *p == L'/' || *p == L':')
-            dot = nullptr;
-        else if (*p == L'.')
-            dot = p;
-    }
-    return dot ? dot : L"";
-}
-
 // True when the target carries a higher version than the source, both readable.
 bool targetIsNewer(const wchar_t* source, const wchar_t* target)
 {
@@ -45,6 +32,18 @@ uint32_t copyOver(const wchar_t* source, const wchar_t* target)
 }
 
 } // namespace
+
+const wchar_t* FileExtensionOf(const wchar_t* path)
+{
+    const wchar_t* dot = nullptr;
+    for (const wchar_t* p = path; *p; ++p) {
+        if (*p == L'\\' || *p == L'/' || *p == L':')
+            dot = nullptr;
+        else if (*p == L'.')
+            dot = p;
+    }
+    return dot ? dot : L"";
+}
 
 std::wstring NormalizeDirPath(const wchar_t* path)
 {
@@ -104,7 +103,7 @@ uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int com
     if (exists(target)) {
         if (compareVersions && targetIsNewer(source, target)) return 0;
         SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-        if (compareWideTextNoCase(extensionOf(target), L".exe") == 0) KillProcessByPath(target);
+        if (compareWideTextNoCase(FileExtensionOf(target), L".exe") == 0) KillProcessByPath(target);
         DeleteFileOrSchedule(target); // what counts is whether the target is still there
     }
     if (exists(target)) return ReplaceBusyFile(source, target);

@@ -7,6 +7,9 @@
 // what cannot be replaced or removed now is handed to delete-at-restart.
 
 bool IsDirectory(const wchar_t* path);
+// The extension as _wsplitpath splits it: from the last "." after the last
+// separator ("\\", "/" or ":"), dot included; "" when there is none.
+const wchar_t* FileExtensionOf(const wchar_t* path);
 uint32_t ReadFileVersion(const wchar_t* path, ProductVersion* out);
 uint32_t CreateDirectoryPath(const wchar_t* path);
 std::wstring NormalizeDirPath(const wchar_t* path);

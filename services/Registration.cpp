@@ -3,6 +3,7 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
+#include "services/FileSystem.h"
 
 #include <windows.h>
 #include <cwchar>
@@ -17,12 +18,6 @@ bool appendWhole(wchar_t* dest, size_t capacity, const wchar_t* piece)
 {
     if (wcslen(dest) + wcslen(piece) >= capacity) return false;
     return appendWideText(dest, capacity, piece) != 0;
-}
-
-bool isExecutableServer(const wchar_t* path)
-{
-    const wchar_t* dot = wcsrchr(path, L'.');
-    return dot && compareWideTextNoCase(dot, L".exe") == 0;
 }
 
 uint32_t launchRegistration(const wchar_t* path, bool registering, int is64)
@@ -45,8 +40,6 @@ uint32_t launchRegistration(const wchar_t* path, bool registering, int is64)
 
     // The tool may go on after the wait; its exit code says nothing we act on.
     WaitForSingleObject(process.get(), RegistrationWaitMs);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.get(), &exitCode);
     return rc::Ok;
 }
 
@@ -72,7 +65,7 @@ uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is
     if (!path || !*path || !commandLine || capacity == 0) return rc::MissingArgument;
     commandLine[0] = 0;
 
-    if (isExecutableServer(path)) {
+    if (compareWideTextNoCase(FileExtensionOf(path), L".exe") == 0) {
         bool fits = appendWhole(commandLine, capacity, L"\"") && appendWhole(commandLine, capacity, path) &&
                     appendWhole(commandLine, capacity, L"\"") &&
                     appendWhole(commandLine, capacity, registering ? L" /regserver" : L" /unregserver");

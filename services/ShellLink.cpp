@@ -7,7 +7,6 @@
 #include "services/FileSystem.h"
 
 #include <shlobj.h>
-#include <cstdlib>
 #include <cwchar>
 
 namespace {
@@ -24,13 +23,6 @@ bool fits(const wchar_t* a, const wchar_t* b, const wchar_t* c, size_t capacity)
     return std::wcslen(a) + std::wcslen(b) + std::wcslen(c) + 2 < capacity;
 }
 
-bool hasLinkExtension(const wchar_t* path)
-{
-    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], file[_MAX_FNAME], extension[_MAX_EXT];
-    _wsplitpath(path, drive, dir, file, extension);
-    return compareWideTextNoCase(extension, L".lnk") == 0;
-}
-
 void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* workingDirectory,
                const wchar_t* icon, int iconIndex, const wchar_t* arguments)
 {
@@ -43,7 +35,6 @@ void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* wo
     link->SetPath(target);
     link->SetWorkingDirectory(workingDirectory);
     link->SetShowCmd(SW_SHOW);
-    link->SetWorkingDirectory(workingDirectory);
     link->SetIconLocation(icon && icon[0] ? icon : target, iconIndex);
     if (arguments && arguments[0]) link->SetArguments(arguments);
 
@@ -80,7 +71,8 @@ uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, cons
     wchar_t linkFile[MAX_PATH];
     copyWideText(linkFile, MAX_PATH, folder);
     appendWideText(linkFile, MAX_PATH, name);
-    if (!hasLinkExtension(linkFile)) appendWideText(linkFile, MAX_PATH, L".lnk");
+    if (compareWideTextNoCase(FileExtensionOf(linkFile), L".lnk") != 0)
+        appendWideText(linkFile, MAX_PATH, L".lnk");
 
     wchar_t workingDirectory[MAX_PATH];
     copyWideText(workingDirectory, MAX_PATH, target);
