@@ -69,7 +69,7 @@ uint32_t parseElement(const uint8_t* bytes, uint32_t length, uint32_t depth, Der
     if (header.contentLength > 0) {
         node->content = new (std::nothrow) uint8_t[header.contentLength];
         if (!node->content) return rc::OutOfMemory;
-        std::memcpy(node->content, bytes + header.headerLength, header.contentLength);
+        copyBytes(node->content, header.contentLength, bytes + header.headerLength, header.contentLength);
     }
 
     if (node->constructed) {
@@ -148,7 +148,7 @@ uint32_t ObjectIdText(const DerNode* node, char* text, uint32_t capacity)
         }
         const size_t arcLength = std::strlen(arc);
         if (used + arcLength > kMaxText) return rc::MalformedData;
-        std::memcpy(dotted + used, arc, arcLength + 1);
+        appendText(dotted, sizeof dotted, arc);
         used += arcLength;
         value = 0;
     }

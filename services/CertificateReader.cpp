@@ -5,7 +5,6 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -25,7 +24,7 @@ uint32_t copyUnsigned(const DerNode* node, uint8_t* out, uint32_t capacity, uint
         --count;
     }
     if (count > capacity) return tooLong;
-    if (count > 0) std::memcpy(out, bytes, count);
+    copyBytes(out, capacity, bytes, count);
     *length = count;
     return rc::Ok;
 }
@@ -60,8 +59,8 @@ uint32_t readPoint(const DerNode* bitString, uint32_t algorithm, PublicKeyRecord
     const uint32_t size = CurveCoordinateSize(algorithm);
     if (size == 0 || size > PublicKeyRecord::CoordinateCapacity) return rc::MalformedData;
     if (bitString->contentLength != 2 * size + 2 || bitString->content[1] != 0x04) return rc::MalformedData;
-    std::memcpy(key->x, bitString->content + 2, size);
-    std::memcpy(key->y, bitString->content + 2 + size, size);
+    copyBytes(key->x, PublicKeyRecord::CoordinateCapacity, bitString->content + 2, size);
+    copyBytes(key->y, PublicKeyRecord::CoordinateCapacity, bitString->content + 2 + size, size);
     key->coordinateSize = size;
     key->kind = algorithm;
     return rc::Ok;
@@ -95,8 +94,8 @@ uint32_t readSignatureIntegers(const uint8_t* value, uint32_t length, SignatureI
 
 void putRightAligned(uint8_t* out, uint32_t width, const uint8_t* bytes, uint32_t length)
 {
-    std::memset(out, 0, width);
-    if (length > 0) std::memcpy(out + width - length, bytes, length);
+    fillBytes(out, 0, width);
+    copyBytes(out + width - length, length, bytes, length);
 }
 
 const DerNode* nextWithTag(const DerNode* node, uint32_t tag)
@@ -138,7 +137,7 @@ uint32_t DecodeSignatureValue(const DerNode* node, uint32_t algorithm, uint8_t* 
 
     if (algorithm == AlgorithmRsa) {
         if (valueLength > SignatureCapacity || valueLength > *length) return rc::BufferTooSmall;
-        if (valueLength > 0) std::memcpy(out, value, valueLength);
+        copyBytes(out, *length, value, valueLength);
         *length = valueLength;
         return rc::Ok;
     }
