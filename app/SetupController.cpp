@@ -10,9 +10,9 @@
 
 #include <shlwapi.h>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,27 +38,6 @@ struct FreeDeleter {
     void operator()(unsigned char* p) const { free(p); }
 };
 
-constexpr int WorkspaceAttempts = 64;
-
-// A new workspace directory of this process alone. Two setups started within
-// the same second draw the same first number; the directory is claimed with
-// CreateDirectoryW, so the later one moves on to the next number instead of
-// sharing (and at its clean-up deleting) the other's workspace.
-bool createWorkspace(wchar_t* out, int capacity)
-{
-    wchar_t temp[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length == 0 || length >= MAX_PATH) return false;
-    srand(static_cast<unsigned>(time(nullptr)));
-    for (int attempt = 0; attempt < WorkspaceAttempts; ++attempt) {
-        if (!formatWorkspacePath(temp, static_cast<unsigned>(rand()), out, capacity)) return false;
-        if (CreateDirectoryW(out, nullptr)) return true;
-        if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-        return CreateDirectoryPath(out) == rc::Ok;
-    }
-    return false;
-}
-
 } // namespace
 
 SetupController* SetupController::instance()
@@ -73,13 +52,10 @@ SetupController* SetupController::instance()
 SetupController::SetupController()
 {
     NamedObjects::startup();
-    selfDeleteAllowed_ = 1;
-    launchedAsCopy_ = 0;
     factory_ = new (std::nothrow) ActionFactory();
     wchar_t temp[MAX_PATH] = {};
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(temp);
-    cancel_ = 0;
 }
 
 SetupController::~SetupController()
@@ -153,15 +129,13 @@ bool SetupController::claimSingleInstance(const char* mutexName)
     else
         shortName = context_.productCode;
 
-    HANDLE existing = nullptr;
-    if (NamedObjects::openSharedMutex(shortName.ansi(), &existing) == rc::Ok && existing) {
-        NamedObjects::closeObjectHandle(existing);
-        return false;
-    }
-    HANDLE created = nullptr;
-    uint32_t result = NamedObjects::createSharedMutex(shortName.ansi(), &created);
-    if (created) instanceMutex_.reset(created);
-    return result == rc::Ok && created;
+    UniqueHandle existing;
+    if (NamedObjects::openSharedMutex(shortName.ansi(), existing.put()) == rc::Ok && existing) return false;
+    UniqueHandle created;
+    uint32_t result = NamedObjects::createSharedMutex(shortName.ansi(), created.put());
+    if (!created) return false;
+    instanceMutex_ = std::move(created);
+    return result == rc::Ok;
 }
 
 bool SetupController::compareInstalledVersion(VersionRelation* relation)
@@ -198,7 +172,7 @@ bool SetupController::cleanUp()
 {
     if (instanceMutex_) {
         NamedObjects::releaseMutexHandle(instanceMutex_.get());
-        NamedObjects::closeObjectHandle(instanceMutex_.release());
+        instanceMutex_.reset();
     }
     if (!context_.workspace.empty()) DeleteDirectoryTree(context_.workspace.wide());
     return scheduleSelfDelete();

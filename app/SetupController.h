@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ActionProgress.h"
 #include "app/InstallContext.h"
+#include "package/PackageArchive.h"
 #include "platform/Handles.h"
 #include "script/SetupScript.h"
 #include <windows.h>
@@ -15,7 +16,7 @@ enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlde
 // product facts and the single-instance mutex.
 class SetupController {
 public:
-    static constexpr int PackageResourceId = 170;
+    static constexpr int PackageResourceId = kPackageResourceId;
     static constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
 
     static SetupController* instance();

@@ -55,5 +55,6 @@ bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* mod
 
 // "<temp path>OrviktaPackage_%08X\" for a number; false when it does not fit.
 bool formatWorkspacePath(const wchar_t* tempPath, unsigned number, wchar_t* out, int capacity);
-// The same with the user's temporary path and one rand() value after srand(time(NULL)).
-bool newWorkspacePath(wchar_t* out, int capacity);
+// Creates a new workspace directory of this process alone: the user's temporary
+// path and rand() values after srand(time(NULL)), the first one not taken yet.
+bool createWorkspace(wchar_t* out, int capacity);

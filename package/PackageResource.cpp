@@ -1,8 +1,8 @@
 #include "package/PackageArchive.h"
+#include "platform/Buffers.h"
+#include "platform/ResultCodes.h"
 
 #include <windows.h>
-#include <cstdlib>
-#include <cstring>
 
 bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* module)
 {
@@ -15,10 +15,9 @@ bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* mod
     const void* bytes = LockResource(loaded);
     DWORD length = SizeofResource(owner, found);
     if (!bytes || length == 0) return false;
-    auto* copy = static_cast<unsigned char*>(malloc(length));
-    if (!copy) return false;
-    memcpy(copy, bytes, length);
-    *data = copy;
+    void* copy = nullptr;
+    if (allocBuffer(&copy, bytes, length) != rc::Ok) return false;
+    *data = static_cast<unsigned char*>(copy);
     *size = length;
     return true;
 }

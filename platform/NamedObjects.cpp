@@ -110,6 +110,26 @@ private:
     DeleteBoundaryDescriptorFn deleter_;
 };
 
+// Security attributes whose descriptor grants open access (see
+// buildOpenAccessDescriptor); the ACL lives as long as the attributes.
+class OpenAccessAttributes {
+public:
+    OpenAccessAttributes()
+    {
+        PACL acl = nullptr;
+        buildOpenAccessDescriptor(&descriptor_, &acl);
+        acl_.reset(acl);
+    }
+    OpenAccessAttributes(const OpenAccessAttributes&) = delete;
+    OpenAccessAttributes& operator=(const OpenAccessAttributes&) = delete;
+    SECURITY_ATTRIBUTES* get() { return &attributes_; }
+
+private:
+    SECURITY_DESCRIPTOR descriptor_;
+    UniqueHeapMemory acl_;
+    SECURITY_ATTRIBUTES attributes_ = {sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
+};
+
 // Opens the program's private namespace, or creates it with open access and a
 // low label. On failure both handles of the record stay 0.
 uint32_t openOrCreateNamespace(NamespaceRecord* record)
@@ -143,12 +163,8 @@ uint32_t openOrCreateNamespace(NamespaceRecord* record)
         return rc::Ok;
     }
 
-    SECURITY_DESCRIPTOR descriptor;
-    PACL acl = nullptr;
-    buildOpenAccessDescriptor(&descriptor, &acl);
-    UniqueHeapMemory aclOwner(acl);
-    SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, FALSE};
-    HANDLE created = createNamespace(&attributes, boundary.get(), record->alias);
+    OpenAccessAttributes attributes;
+    HANDLE created = createNamespace(attributes.get(), boundary.get(), record->alias);
     if (!created) return lastErrorOr(rc::CannotOpen);
     record->boundary = boundary.release();
     record->privateNamespace = created;
@@ -299,21 +315,15 @@ uint32_t objectName(const char* kind, const char* name, char* out, uint32_t capa
 
 uint32_t createSharedMutex(const char* name, HANDLE* out)
 {
-    SECURITY_DESCRIPTOR descriptor;
-    PACL acl = nullptr;
-    buildOpenAccessDescriptor(&descriptor, &acl);
-    UniqueHeapMemory aclOwner(acl);
-    SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, FALSE};
     if (!out) return rc::MissingArgument;
-
     char fullName[MAX_PATH] = {};
     if (name && *name && objectName(MutexKind, name, fullName, sizeof fullName) != rc::Ok) fullName[0] = 0;
-    HANDLE mutex = CreateMutexA(&attributes, FALSE, fullName[0] ? fullName : nullptr);
-    DWORD error = GetLastError();
-    aclOwner.reset();
-    if (mutex) applyLowIntegrityLabel(mutex);
+    OpenAccessAttributes attributes;
+    HANDLE mutex = CreateMutexA(attributes.get(), FALSE, fullName[0] ? fullName : nullptr);
     *out = mutex;
-    return mutex ? rc::Ok : (error ? error : rc::CannotOpen);
+    if (!mutex) return lastErrorOr(rc::CannotOpen);
+    applyLowIntegrityLabel(mutex);
+    return rc::Ok;
 }
 
 uint32_t openSharedMutex(const char* name, HANDLE* out)

@@ -1,6 +1,7 @@
 #include "script/ActionKind.h"
 
 #include "platform/ResultCodes.h"
+#include "platform/SystemFacts.h"
 
 uint32_t ActionKind::parse(int force)
 {
@@ -23,6 +24,7 @@ uint32_t ActionKind::describe(ScriptElement* descriptions, InstallContext*, Text
 uint32_t ActionKind::execute(InstallContext* context)
 {
     if (uint32_t result = parse(0)) return result;
-    if (skippedByOs(os_)) return rc::Ok;
+    // "os64" on a system that is not 64-bit: done at once, nothing changed.
+    if (asksForOs64() && !is64BitSystem()) return rc::Ok;
     return run(context);
 }

@@ -1,9 +1,7 @@
 #pragma once
 #include "platform/RefCounted.h"
-#include "platform/SystemFacts.h"
 #include "platform/TextValue.h"
 #include <cstdint>
-#include <cwchar>
 
 class InstallContext;
 class ScriptElement;
@@ -29,12 +27,6 @@ protected:
     // Step 4 of describe: every exact, case-sensitive occurrence of
     // `placeholder` (for example L"$[src]") becomes `value`.
     static void fillPlaceholder(TextValue& text, const wchar_t* placeholder, const TextValue& value);
-    // The common rule of the attribute `os`: "os64" (exactly) on a system
-    // that is not 64-bit makes execute succeed at once without doing anything.
-    static bool skippedByOs(const TextValue& os)
-    {
-        return wcscmp(os.wide(), L"os64") == 0 && !is64BitSystem();
-    }
 
     // Attribute readers for parse. A required attribute that is absent gives
     // 0xE0607003, one that is present but empty 0xE0600007.

@@ -3,6 +3,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 #include "script/ScriptEncoding.h"
+#include "script/XmlDocument.h"
 
 #include <tinyxml.h>
 #include <cstdio>
@@ -26,18 +27,11 @@ const char* elementLanguageTag(int32_t languageIndex)
     }
 }
 
-const char* ownText(const TiXmlElement* element)
-{
-    const TiXmlNode* first = element->FirstChild();
-    const TiXmlText* text = first ? first->ToText() : nullptr;
-    return text ? text->Value() : nullptr;
-}
-
 // The element's own text, else the text of the last child with the tag that
 // yields one (searched the same way, to any depth).
 const char* taggedText(const TiXmlElement* element, const char* tag)
 {
-    if (const char* text = ownText(element)) return text;
+    if (const char* text = xmlElementText(element)) return text;
     const char* found = nullptr;
     for (const TiXmlElement* child = element->FirstChildElement(tag); child;
          child = child->NextSiblingElement(tag)) {
@@ -133,7 +127,7 @@ uint32_t ScriptElement::attribute(const char* attributeName, TextValue& out) con
 
 int ScriptElement::attributeInt(const char* attributeName, int defaultValue) const
 {
-    const char* value = attributeName ? element_->Attribute(attributeName) : nullptr;
+    const char* value = attributeRaw(attributeName, nullptr);
     int number = 0;
     if (!value || sscanf(value, "%d", &number) != 1) return defaultValue;
     return number;
@@ -141,7 +135,7 @@ int ScriptElement::attributeInt(const char* attributeName, int defaultValue) con
 
 bool ScriptElement::attributeBool(const char* attributeName, bool defaultValue) const
 {
-    const char* value = attributeName ? element_->Attribute(attributeName) : nullptr;
+    const char* value = attributeRaw(attributeName, nullptr);
     if (!value) return defaultValue;
     return compareTextNoCase(value, "true") == 0;
 }
@@ -154,12 +148,9 @@ const char* ScriptElement::attributeRaw(const char* attributeName, const char* d
 
 uint32_t ScriptElement::localizedText(TextValue& out) const
 {
-    if (const char* text = ownText(element_)) {
-        out = TextValue(text, codePage());
-        return rc::Ok;
-    }
+    const char* text = xmlElementText(element_);
     const char* tag = elementLanguageTag(languageIndex_);
-    const char* found = tag ? taggedText(element_, tag) : nullptr;
-    out = TextValue(found, codePage());
+    if (!text && tag) text = taggedText(element_, tag);
+    out = TextValue(text, codePage());
     return rc::Ok;
 }

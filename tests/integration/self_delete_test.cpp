@@ -2,11 +2,11 @@
 #include "app/SelfDelete.h"
 #include "platform/Handles.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RestartQueue.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,33 +27,6 @@ bool waitUntilGone(const std::wstring& path, DWORD milliseconds)
     return !testsupport::fileExists(path);
 }
 
-// The restart queue: pairs of source and target, "\??\" before the path, an empty target for a deletion.
-bool pendingDeletion(const std::wstring& path)
-{
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) !=
-        ERROR_SUCCESS)
-        return false;
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, 0);
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return false;
-    const std::wstring wanted = L"\\??\\" + path;
-    for (const wchar_t* p = data.data(); *p;) {
-        std::wstring source = p;
-        p += source.size() + 1;
-        std::wstring target = p;
-        p += target.size() + 1;
-        if (_wcsicmp(source.c_str(), wanted.c_str()) == 0 && target.empty()) return true;
-        if (!*p) break;
-    }
-    return false;
-}
-
 } // namespace
 
 // A file whose name holds a shell separator is deleted alone: the decoy that
@@ -70,7 +43,7 @@ TEST(SelfDelete, HiddenShellDeletesTheFileAndRestartQueueHoldsIt)
 
     wchar_t command[520] = {};
     ASSERT_TRUE(startDeleteAfterExit(target.c_str(), command));
-    EXPECT_TRUE(pendingDeletion(target));
+    EXPECT_TRUE(testsupport::pendingDeletionOf(testsupport::pendingOperations(), target));
     wchar_t shell[MAX_PATH] = {};
     GetEnvironmentVariableW(L"COMSPEC", shell, MAX_PATH);
     EXPECT_EQ(0, std::wstring(command).find(std::wstring(shell) + L" /c del \"")) << command;

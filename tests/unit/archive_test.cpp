@@ -446,7 +446,9 @@ TEST(WorkspaceName, Format)
 
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    ASSERT_TRUE(newWorkspacePath(out, MAX_PATH));
+    ASSERT_TRUE(createWorkspace(out, MAX_PATH));
+    EXPECT_TRUE(PathIsDirectoryW(out)) << out;
+    RemoveDirectoryW(out);
     size_t tempLength = wcslen(temp);
     ASSERT_EQ(tempLength + 24, wcslen(out)) << out;
     EXPECT_EQ(0, wcsncmp(out, temp, tempLength));

@@ -1,6 +1,7 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "services/FileSystem.h"
+#include "tests/support/RestartQueue.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace {
+
+using testsupport::lowerText;
+using testsupport::pendingDeletionOf;
+using testsupport::pendingOperations;
 
 bool exists(const std::wstring& path)
 {
@@ -28,46 +33,6 @@ UniqueFile holdOpen(const std::wstring& path)
 {
     return UniqueFile(
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
-std::wstring lower(std::wstring text)
-{
-    CharLowerBuffW(&text[0], DWORD(text.size()));
-    return text;
-}
-
-// The system's list of renames and deletions carried out at the next restart.
-std::vector<std::wstring> pendingOperations()
-{
-    UniqueRegKey key;
-    std::vector<std::wstring> out;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-        return out;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) !=
-        ERROR_SUCCESS)
-        return out;
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, 0);
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type,
-                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return out;
-    // Pairs of strings: source, then target ("" for a deletion).
-    for (const wchar_t* p = data.data(); p < data.data() + size / sizeof(wchar_t);) {
-        std::wstring item = p;
-        out.push_back(lower(item));
-        p += item.size() + 1;
-    }
-    return out;
-}
-
-bool pendingDeletionOf(const std::vector<std::wstring>& ops, const std::wstring& path)
-{
-    std::wstring wanted = lower(L"\\??\\" + path);
-    for (size_t i = 0; i + 1 < ops.size(); i += 2) {
-        if (ops[i] == wanted && ops[i + 1].empty()) return true;
-    }
-    return false;
 }
 
 class DirectoryTree : public ::testing::Test {
@@ -160,12 +125,12 @@ TEST_F(DirectoryTree, BusyFileIsParkedForRestart)
     // sharing, as Windows does, so the move itself waits for the restart too.
     wchar_t windows[MAX_PATH];
     GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    std::wstring parkedPrefix = lower(std::wstring(L"\\??\\") + windows + L"\\TEMP\\_@");
+    std::wstring parkedPrefix = lowerText(std::wstring(L"\\??\\") + windows + L"\\TEMP\\_@");
     std::vector<std::wstring> ops = pendingOperations();
     bool moveScheduled = false;
     std::wstring parked;
     for (size_t i = 0; i + 1 < ops.size(); i += 2) {
-        if (ops[i] == lower(L"\\??\\" + busy) && ops[i + 1].rfind(parkedPrefix, 0) == 0) {
+        if (ops[i] == lowerText(L"\\??\\" + busy) && ops[i + 1].rfind(parkedPrefix, 0) == 0) {
             moveScheduled = true;
             parked = ops[i + 1];
         }

@@ -60,14 +60,6 @@ bool convertName(const fs::path& name, unsigned codePage, std::string* out)
 }
 #endif
 
-bool readFile(const fs::path& path, Bytes* content)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    content->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& prefix, unsigned codePage,
              std::string* error)
 {
@@ -93,7 +85,7 @@ bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& pref
             return false;
         } else {
             Bytes content;
-            if (!readFile(path, &content)) {
+            if (!readFileContent(path, &content)) {
                 *error = "cannot read " + path.u8string();
                 return false;
             }
@@ -111,6 +103,14 @@ bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& pref
 }
 
 } // namespace
+
+bool readFileContent(const fs::path& path, Bytes* content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    content->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 bool addFolder(PackageWriter& writer, const fs::path& folder, unsigned codePage, std::string* error)
 {

@@ -48,6 +48,9 @@ private:
 bool addFolder(PackageWriter& writer, const std::filesystem::path& folder, unsigned codePage,
                std::string* error);
 
+// The whole file's bytes; false when it cannot be opened or read.
+bool readFileContent(const std::filesystem::path& path, Bytes* content);
+
 // The raw pieces of the format, for callers that lay out blobs by hand.
 namespace packlayout {
 constexpr uint8_t DirectoryFlag = 0x80;

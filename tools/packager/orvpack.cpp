@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,18 +32,10 @@ int usage()
 }
 
 #ifdef ORVPACK_WITH_READER
-bool readAll(const fs::path& path, Bytes* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 int list(const fs::path& archivePath)
 {
     Bytes blob;
-    if (!readAll(archivePath, &blob) || blob.empty()) {
+    if (!readFileContent(archivePath, &blob) || blob.empty()) {
         std::fprintf(stderr, "orvpack: cannot read %s\n", archivePath.u8string().c_str());
         return 1;
     }
