@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length)
 {
@@ -18,13 +19,11 @@ uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* lengt
     size_t size = static_cast<size_t>(end);
 
     // One spare zero byte, so the content can be read as terminated text.
-    auto* data = static_cast<unsigned char*>(calloc(size + 1, 1));
+    std::unique_ptr<unsigned char, decltype(&free)> data(static_cast<unsigned char*>(calloc(size + 1, 1)),
+                                                         &free);
     if (!data) return rc::OutOfMemory;
-    if (fread(data, 1, size, file.get()) != size) {
-        free(data);
-        return rc::ShortRead;
-    }
-    *buffer = data;
+    if (fread(data.get(), 1, size, file.get()) != size) return rc::ShortRead;
+    *buffer = data.release();
     *length = static_cast<uint32_t>(size);
     return rc::Ok;
 }

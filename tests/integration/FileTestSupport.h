@@ -4,6 +4,7 @@
 // restart queue and the helper programs.
 #include "platform/Handles.h"
 #include "tests/support/RemoveTree.h"
+#include "tests/support/RestartQueue.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -90,29 +91,14 @@ private:
 };
 
 // The delete-and-rename queue that Windows carries out at the next restart,
-// as pairs of (source, destination) with the "\??\" prefixes removed.
+// as pairs of (source, destination) with the "\??\" prefixes removed, in
+// lower case (compare ignoring case).
 inline std::vector<std::pair<std::wstring, std::wstring>> pendingRenames()
 {
+    auto bare = [](const std::wstring& s) { return s.rfind(L"\\??\\", 0) == 0 ? s.substr(4) : s; };
+    const std::vector<std::wstring> ops = testsupport::pendingOperations();
     std::vector<std::pair<std::wstring, std::wstring>> pairs;
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      key.put()) != ERROR_SUCCESS)
-        return pairs;
-    DWORD type = 0, bytes = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) !=
-        ERROR_SUCCESS)
-        return pairs;
-    std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, 0);
-    RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, &type,
-                     reinterpret_cast<BYTE*>(data.data()), &bytes);
-    std::vector<std::wstring> strings;
-    for (size_t i = 0; i < bytes / sizeof(wchar_t);) {
-        std::wstring s = data.data() + i;
-        i += s.size() + 1;
-        if (s.rfind(L"\\??\\", 0) == 0) s = s.substr(4);
-        strings.push_back(s);
-    }
-    for (size_t i = 0; i + 1 < strings.size(); i += 2) pairs.emplace_back(strings[i], strings[i + 1]);
+    for (size_t i = 0; i + 1 < ops.size(); i += 2) pairs.emplace_back(bare(ops[i]), bare(ops[i + 1]));
     return pairs;
 }
 

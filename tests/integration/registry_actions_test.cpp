@@ -54,16 +54,6 @@ void createValue(REGSAM view, const std::wstring& path, const wchar_t* name)
               RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
 }
 
-void deleteTreeRaw(REGSAM view, const std::wstring& path)
-{
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, key.put()) != ERROR_SUCCESS)
-        return;
-    RegDeleteTreeW(key.get(), nullptr);
-    key.reset();
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
-}
-
 std::wstring windowsDirectory()
 {
     wchar_t path[MAX_PATH];

@@ -43,16 +43,6 @@ void setRaw(REGSAM view, const std::wstring& path, const wchar_t* name, DWORD ty
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
-void deleteTreeRaw(REGSAM view, const std::wstring& path)
-{
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, key.put()) != ERROR_SUCCESS)
-        return;
-    RegDeleteTreeW(key.get(), nullptr);
-    key.reset();
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
-}
-
 class RegistryServices : public ::testing::Test {
 protected:
     void SetUp() override
