@@ -57,13 +57,6 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string hexCode(uint32_t code)
-{
-    char text[16];
-    formatText(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-    return text;
-}
-
 bool isMainList(const std::string& name)
 {
     return name == "Insall" || name == "Uninstall";

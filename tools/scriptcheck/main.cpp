@@ -28,7 +28,7 @@ int wmain(int argc, wchar_t** argv)
         checker.setProductFolder(script.parent_path().parent_path().wstring());
     uint32_t code = checker.checkFile(argv[1], findings);
     if (code != 0) {
-        std::fprintf(stderr, "%s: cannot be read (code 0x%08X)\n", path.c_str(), static_cast<unsigned>(code));
+        std::fprintf(stderr, "%s: cannot be read (code %s)\n", path.c_str(), hexCode(code).c_str());
         return 2;
     }
     std::string report = formatFindings(path.c_str(), findings);
