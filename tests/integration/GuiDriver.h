@@ -38,7 +38,7 @@ inline Started startPath(const std::wstring& path, const std::wstring& arguments
     if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
                        environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? &block[0] : nullptr,
                        nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
+        UniqueHandle thread(pi.hThread);
         s.process.reset(pi.hProcess);
         s.pid = pi.dwProcessId;
     }

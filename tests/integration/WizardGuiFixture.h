@@ -42,6 +42,16 @@ protected:
         process_ = gui::startPath(exe, arguments, show, environment);
         return static_cast<bool>(process_.process);
     }
+    // Visible windows of the started setup, summed over polls until it ends.
+    int windowsSeenUntilExit()
+    {
+        int seen = 0;
+        gui::waitUntil([&] {
+            seen += gui::seenWindows(process_.pid);
+            return WaitForSingleObject(process_.process.get(), 0) == WAIT_OBJECT_0;
+        });
+        return seen;
+    }
     HWND dialog(const std::string& titleKey)
     {
         return gui::findDialog(process_.pid, widen(script_.text(titleKey)));
@@ -54,13 +64,12 @@ protected:
     }
     void writeInstalledVersion(const char* version)
     {
-        HKEY key = nullptr;
+        UniqueRegKey key;
         ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
                                      (std::string(UninstallKey) + script_.productCode).c_str(), 0, nullptr, 0,
-                                     KEY_WRITE, nullptr, &key, nullptr));
-        RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                                     KEY_WRITE, nullptr, key.put(), nullptr));
+        RegSetValueExA(key.get(), "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                        static_cast<DWORD>(strlen(version) + 1));
-        RegCloseKey(key);
     }
     void screenshot(HWND window, const wchar_t* name)
     {

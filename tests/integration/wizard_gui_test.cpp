@@ -261,12 +261,7 @@ TEST_F(WizardGui, SilentInstallShowsNothingAndFinishes)
     script_.install = shortcut("installed");
     script_.installFinish = shortcut("finished");
     ASSERT_TRUE(run(L"/S"));
-    int seen = 0;
-    gui::waitUntil([&] {
-        seen += gui::seenWindows(process_.pid);
-        return WaitForSingleObject(process_.process.get(), 0) == WAIT_OBJECT_0;
-    });
-    EXPECT_EQ(0, seen);
+    EXPECT_EQ(0, windowsSeenUntilExit());
     EXPECT_EQ(Success, gui::exitCode(process_));
     EXPECT_TRUE(trace("installed"));
     EXPECT_TRUE(trace("finished"));
@@ -278,12 +273,7 @@ TEST_F(WizardGui, ScriptWithoutFinishTextNeverShowsTheDialog)
     script_.strings.erase("IDS_BTN_FININSH");
     script_.install = shortcut("installed");
     ASSERT_TRUE(run(L""));
-    int seen = 0;
-    gui::waitUntil([&] {
-        seen += gui::seenWindows(process_.pid);
-        return WaitForSingleObject(process_.process.get(), 0) == WAIT_OBJECT_0;
-    });
-    EXPECT_EQ(0, seen);
+    EXPECT_EQ(0, windowsSeenUntilExit());
     EXPECT_EQ(Failed, gui::exitCode(process_));
     EXPECT_FALSE(trace("installed"));
 }

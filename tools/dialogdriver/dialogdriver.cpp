@@ -26,6 +26,7 @@
 // Exit codes: 0 done, 1 timed out / not found, 2 usage, 3 the dialog exists
 // but nobody can see it.
 #include "platform/Handles.h"
+#include "platform/TextValue.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,16 +41,6 @@ namespace {
 
 const DWORD kDefaultTimeout = 60000;
 const DWORD kPoll = 100;
-
-std::string toUtf8(const wchar_t* text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
-}
 
 bool visibleOnScreen(HWND window)
 {
@@ -174,7 +165,7 @@ int printText(const wchar_t* title, int id)
     if (!dialog) return 1;
     wchar_t text[1024] = {};
     GetDlgItemTextW(dialog, id, text, 1024);
-    std::printf("%s\n", toUtf8(text).c_str());
+    std::printf("%s\n", TextValue(text).coded());
     return 0;
 }
 
@@ -283,7 +274,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"wait-no-process" && argc >= 3)
         return waitFor(timeoutArg(argc, argv, 3), [&] { return !processRunning(argv[2]); }) ? 0 : 1;
     if (command == L"processes") {
-        for (const std::wstring& path : processPaths()) std::printf("%s\n", toUtf8(path.c_str()).c_str());
+        for (const std::wstring& path : processPaths()) std::printf("%s\n", TextValue(path.c_str()).coded());
         return 0;
     }
     if (command == L"version" && argc >= 3) return printVersion(argv[2]);

@@ -1,5 +1,7 @@
 #include "tools/scriptcheck/CheckFinding.h"
 
+#include "platform/TextFunctions.h"
+
 #include <algorithm>
 
 int countErrors(const CheckFindings& findings)
@@ -21,5 +23,12 @@ std::string formatFindings(const char* path, const CheckFindings& findings)
         text += finding.message;
         text += "\n";
     }
+    return text;
+}
+
+std::string hexCode(uint32_t code)
+{
+    char text[16];
+    formatText(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
     return text;
 }

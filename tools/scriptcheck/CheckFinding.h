@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,5 @@ inline void addWarning(CheckFindings& out, int line, std::string message)
 int countErrors(const CheckFindings& findings);
 // "path:line: error: message" lines, in line order.
 std::string formatFindings(const char* path, const CheckFindings& findings);
+// A result code as the reports show it: "0x" and eight hex digits.
+std::string hexCode(uint32_t code);

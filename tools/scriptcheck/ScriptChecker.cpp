@@ -57,23 +57,6 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string hexCode(uint32_t code)
-{
-    char text[16];
-    formatText(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-    return text;
-}
-
-std::string toUtf8(const wchar_t* text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
-}
-
 bool isMainList(const std::string& name)
 {
     return name == "Insall" || name == "Uninstall";
@@ -308,7 +291,7 @@ AttributeLookup expandedLookup(const ScriptElement* element)
     return [element](const char* name, std::string& value) {
         TextValue text;
         if (element->attribute(name, text) != 0) return false;
-        value = toUtf8(text.wide());
+        value = TextValue(text.wide()).coded();
         return true;
     };
 }
@@ -355,7 +338,7 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
     for (const char* name : kPackageSourceKinds) reads = reads || kind == name;
     TextValue source;
     if (!reads || element->attribute("Src", source) != 0) return;
-    std::string path = toUtf8(source.wide());
+    std::string path = TextValue(source.wide()).coded();
     std::wstring relative = packageRelative(path);
     if (relative.empty()) return;
     bool tree = kind == "File" && (relative.back() == L'*' || relative.back() == L'\\');
@@ -366,7 +349,7 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
         attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == tree;
     if (!present)
         addError(out, line,
-                 kind + ": Src names " + toUtf8(relative.c_str()) + (tree ? " (a folder)" : "") +
+                 kind + ": Src names " + TextValue(relative.c_str()).coded() + (tree ? " (a folder)" : "") +
                      ", which the product folder does not hold");
 }
 
@@ -417,7 +400,7 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
         ProductVersion version;
         if (std::string(name) == "Version" && parseVersion(value.wide(), &version) != 0)
             addError(out, found->second.line,
-                     "Version " + quoted(toUtf8(value.wide())) +
+                     "Version " + quoted(TextValue(value.wide()).coded()) +
                          " is not a four-part version such as 1.2.0.0");
     }
 }

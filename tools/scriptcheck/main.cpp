@@ -6,24 +6,11 @@
 // 2 when the file cannot be read.
 #include "tools/scriptcheck/ScriptChecker.h"
 
+#include "platform/TextValue.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <windows.h>
-
-namespace {
-
-std::string toUtf8(const wchar_t* text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
-}
-
-} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -31,7 +18,7 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("usage: scriptcheck SetupScript.xml\n", stderr);
         return 2;
     }
-    std::string path = toUtf8(argv[1]);
+    std::string path = TextValue(argv[1]).coded();
     // A script inside a PackageFiles folder is checked against the product
     // folder around it.
     CheckFindings findings;
@@ -41,7 +28,7 @@ int wmain(int argc, wchar_t** argv)
         checker.setProductFolder(script.parent_path().parent_path().wstring());
     uint32_t code = checker.checkFile(argv[1], findings);
     if (code != 0) {
-        std::fprintf(stderr, "%s: cannot be read (code 0x%08X)\n", path.c_str(), static_cast<unsigned>(code));
+        std::fprintf(stderr, "%s: cannot be read (code %s)\n", path.c_str(), hexCode(code).c_str());
         return 2;
     }
     std::string report = formatFindings(path.c_str(), findings);

@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string hexCode(uint32_t code)
-{
-    char text[16];
-    formatText(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-    return text;
-}
-
 bool samePath(const std::wstring& a, const std::wstring& b)
 {
     std::error_code error;

@@ -2,7 +2,7 @@
 // window until the user closes it. "/RunMode Welcome" and "/RunMode Farewell"
 // show a short notice that closes by itself (the finishing lists of the setup
 // use them); "/RunMode AutoRun" is the scheduled task's quiet check.
-#include <windows.h>
+#include "platform/Handles.h"
 #include <shellapi.h>
 
 namespace {
@@ -17,6 +17,7 @@ RunMode readRunMode()
 {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    UniqueLocal argsOwner(args);
     RunMode mode = RunMode::Window;
     for (int i = 1; args && i + 1 < count; ++i) {
         if (lstrcmpiW(args[i], L"/RunMode") != 0) continue;
@@ -28,7 +29,6 @@ RunMode readRunMode()
         else if (lstrcmpiW(value, L"AutoRun") == 0)
             mode = RunMode::AutoRun;
     }
-    LocalFree(args);
     return mode;
 }
 
@@ -36,16 +36,13 @@ LRESULT CALLBACK toolProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 {
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
+        PaintScope paint(window);
         RECT area;
         GetClientRect(window, &area);
         InflateRect(&area, -16, -16);
-        SetBkMode(dc, TRANSPARENT);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        DrawTextW(dc, g_message, -1, &area, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-        SelectObject(dc, old);
-        EndPaint(window, &paint);
+        SetBkMode(paint.get(), TRANSPARENT);
+        SelectedObject font(paint.get(), GetStockObject(DEFAULT_GUI_FONT));
+        DrawTextW(paint.get(), g_message, -1, &area, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
         return 0;
     }
     case WM_TIMER:
