@@ -254,9 +254,7 @@ uint32_t RegistryEditorCommand(bool system64, bool key64, const wchar_t* source,
 {
     if (!source || !*source || !editor || !parameters) return rc::MissingArgument;
     wchar_t windows[MAX_PATH];
-    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0) return GetLastError();
-    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    if (uint32_t result = windowsDirectory(windows, MAX_PATH)) return result;
     // With redirection off, the Windows directory's regedit is the native one.
     const wchar_t* tool = system64 && !key64 ? L"%s\\SysWOW64\\regedit.exe" : L"%s\\regedit.exe";
     if (!formatWideText(editor, static_cast<int>(editorCapacity), tool, windows))

@@ -63,3 +63,11 @@ uint32_t systemLanguageIndex(uint32_t* index)
     *index = languageIndexFromLangId(GetSystemDefaultLangID());
     return rc::Ok;
 }
+
+uint32_t windowsDirectory(wchar_t* out, uint32_t capacity)
+{
+    const UINT length = GetSystemWindowsDirectoryW(out, capacity);
+    if (length == 0) return GetLastError();
+    if (length >= capacity) return ERROR_FILENAME_EXCED_RANGE;
+    return 0;
+}

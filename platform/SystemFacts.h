@@ -13,3 +13,8 @@ uint32_t systemLanguageIndex(uint32_t* index);
 
 // The same index for any language id (primary language in the low 10 bits).
 uint32_t languageIndexFromLangId(uint16_t langId);
+
+// The system's Windows directory (GetSystemWindowsDirectoryW) into a buffer of
+// `capacity` characters: 0, the system's error, or ERROR_FILENAME_EXCED_RANGE
+// (206) when it does not fit.
+uint32_t windowsDirectory(wchar_t* out, uint32_t capacity);

@@ -1,6 +1,7 @@
 #include "services/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 
 #include <windows.h>
@@ -64,8 +65,7 @@ uint32_t parkingDirectory(const wchar_t* path, wchar_t* parking, int capacity)
         drive = module[0];
     }
     wchar_t windows[MAX_PATH] = {};
-    UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH && path[0] == windows[0]) {
+    if (windowsDirectory(windows, MAX_PATH) == 0 && path[0] == windows[0]) {
         if (!formatWideText(parking, capacity, L"%s\\TEMP\\", windows)) return ERROR_FILENAME_EXCED_RANGE;
         return 0;
     }

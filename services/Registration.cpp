@@ -2,6 +2,7 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 #include "services/FileSystem.h"
 
@@ -73,9 +74,7 @@ uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is
     }
 
     wchar_t windows[MAX_PATH];
-    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0) return GetLastError();
-    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    if (uint32_t result = windowsDirectory(windows, MAX_PATH)) return result;
     // A 32-bit system has no 64-bit tool to run.
     if (!wow64 && is64) return ERROR_NOT_SUPPORTED;
 
