@@ -54,10 +54,7 @@ int firstShowCommand()
 
 ModalDialog::ModalDialog(UINT templateId, HWND owner) : templateId_(templateId), owner_(owner) {}
 
-ModalDialog::~ModalDialog()
-{
-    if (hwnd_) DestroyWindow(hwnd_);
-}
+ModalDialog::~ModalDialog() = default;
 
 INT_PTR ModalDialog::DoModal()
 {

@@ -55,7 +55,6 @@ const MessageMapEntry<WizardDialog> WizardDialog::messageMap_[8] = {
     {WM_COMMAND, BN_CLICKED, IDC_BTN_INSTALL, &WizardDialog::onStart},
     {WM_COMMAND, BN_CLICKED, IDC_BTN_FINISH, &WizardDialog::onFinish},
     {WM_COMMAND, BN_CLICKED, IDC_BTN_UNINSTALL, &WizardDialog::onStart},
-    {WM_DESTROY, 0, 0, &WizardDialog::onDestroy},
     {WM_CLOSE, 0, 0, &WizardDialog::onClose},
 };
 
@@ -262,11 +261,6 @@ bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
     WizardState = wizard::Finished;
     OnCancel();
     return true;
-}
-
-bool WizardDialog::onDestroy(WPARAM, LPARAM, LRESULT&)
-{
-    return false;
 }
 
 bool WizardDialog::onClose(WPARAM, LPARAM, LRESULT&)

@@ -54,7 +54,6 @@ private:
     bool onCancelButton(WPARAM, LPARAM, LRESULT&);
     bool onStart(WPARAM, LPARAM, LRESULT&);
     bool onFinish(WPARAM, LPARAM, LRESULT&);
-    bool onDestroy(WPARAM, LPARAM, LRESULT&);
     bool onClose(WPARAM, LPARAM, LRESULT&);
 
     bool installMode() const;
