@@ -12,6 +12,15 @@ template <class T> struct MessageMapEntry {
     bool (T::*handler)(WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
+// True when every entry of the map has a handler: checked at compile time by
+// the dialogs, so a table sized larger than its entries cannot build.
+template <class T, size_t N> constexpr bool everyEntryHandled(const MessageMapEntry<T> (&map)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (!map[i].handler) return false;
+    return true;
+}
+
 template <class T, size_t N>
 bool dispatchMessageMap(T* self, const MessageMapEntry<T> (&map)[N], UINT message, WPARAM wParam,
                         LPARAM lParam, LRESULT& result)
@@ -19,6 +28,7 @@ bool dispatchMessageMap(T* self, const MessageMapEntry<T> (&map)[N], UINT messag
     for (const MessageMapEntry<T>& e : map) {
         if (e.message != message) continue;
         if (message == WM_COMMAND && (HIWORD(wParam) != e.code || LOWORD(wParam) != e.id)) continue;
+        if (!e.handler) return false;
         return (self->*e.handler)(wParam, lParam, result);
     }
     return false;

@@ -4,6 +4,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 #include "ui/PicturePainter.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WorkerThread.h"
 #include "ui/resources/resource.h"
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr int PackageResourceId = 170;
 constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
 constexpr const wchar_t* LogoPath =
     L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
+// Any product's own logo, tried in this order when the path above holds no picture.
+constexpr const wchar_t* ProductLogoPaths[] = {L"\\PackageFiles\\Logo.png", L"\\PackageFiles\\Logo.bmp"};
 
 SetupController* controller()
 {
@@ -48,7 +51,7 @@ void enableItem(HWND dialog, int id, bool enable)
 
 } // namespace
 
-const MessageMapEntry<WizardDialog> WizardDialog::messageMap_[8] = {
+constexpr MessageMapEntry<WizardDialog> WizardDialog::messageMap_[] = {
     {WM_PAINT, 0, 0, &WizardDialog::onPaint},
     {WM_QUERYDRAGICON, 0, 0, &WizardDialog::onQueryDragIcon},
     {WM_COMMAND, BN_CLICKED, IDC_BTN_CANCEL, &WizardDialog::onCancelButton},
@@ -56,6 +59,9 @@ const MessageMapEntry<WizardDialog> WizardDialog::messageMap_[8] = {
     {WM_COMMAND, BN_CLICKED, IDC_BTN_FINISH, &WizardDialog::onFinish},
     {WM_COMMAND, BN_CLICKED, IDC_BTN_UNINSTALL, &WizardDialog::onStart},
     {WM_CLOSE, 0, 0, &WizardDialog::onClose},
+    {WM_DPICHANGED, 0, 0, &WizardDialog::onDpiChanged},
+    {wizard::StatusMessage, 0, 0, &WizardDialog::onStatus},
+    {wizard::RunEndedMessage, 0, 0, &WizardDialog::onRunEnded},
 };
 
 WizardDialog::WizardDialog()
@@ -76,6 +82,13 @@ void WizardDialog::DoDataExchange(DataExchange& dx)
 
 bool WizardDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    static_assert(everyEntryHandled(messageMap_), "a message map entry without a handler");
+    // The shell (re)made the taskbar button: show the run's state on it again.
+    if (message == TaskbarProgress::buttonCreatedMessage() && message != 0) {
+        taskbar_.attach(hwnd());
+        if (taskbarPosition_ >= 0) taskbar_.show(taskbarPosition_, taskbarFailed_);
+        return true;
+    }
     return dispatchMessageMap(this, messageMap_, message, wParam, lParam, result);
 }
 
@@ -123,12 +136,16 @@ BOOL WizardDialog::OnInitDialog()
 
     const bool install = installMode();
     if (install && c->silent()) {
+        for (int id : {IDC_BTN_INSTALL, IDC_BTN_UNINSTALL, IDC_BTN_CANCEL, IDC_BTN_FINISH})
+            enableItem(hwnd(), id, false);
         MoveWindow(hwnd(), 0, 0, 0, 0, FALSE);
         const LONG_PTR exStyle = GetWindowLongPtrW(hwnd(), GWL_EXSTYLE);
         SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
         startWorker();
         return TRUE;
     }
+
+    layOutForPage();
 
     if (install) {
         VersionRelation relation = VersionRelation::NotInstalled;
@@ -177,22 +194,85 @@ BOOL WizardDialog::OnInitDialog()
         closeWithStatus(ExitStatus::Failed);
         return FALSE;
     }
-    return TRUE;
+    // The Start button of the mode is the default button and has the focus.
+    SendMessageW(hwnd(), DM_SETDEFID, static_cast<WPARAM>(startButton()), 0);
+    SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), startButton())), TRUE);
+    return FALSE;
+}
+
+void WizardDialog::layOutForPage()
+{
+    takeOverDialogDpiScaling(hwnd());
+    if (scaler_.load(IDD_WIZARD)) {
+        pageFont_ = pageFont(controller()->script().languageIndex(), scaler_.layout());
+        layOut(windowDpi(hwnd()));
+    }
+    HWND owner = GetWindow(hwnd(), GW_OWNER);
+    centreOnWorkingMonitor(hwnd(), owner);
+    // Centred on a monitor of another DPI: the window now has that DPI.
+    const UINT dpi = windowDpi(hwnd());
+    if (scaler_.loaded() && dpi != dpi_) {
+        layOut(dpi);
+        centreOnWorkingMonitor(hwnd(), owner);
+    }
+    TaskbarProgress::acceptShellMessages(hwnd());
+    if (com_.usable()) taskbar_.attach(hwnd());
+}
+
+void WizardDialog::layOut(UINT dpi)
+{
+    UniqueGdiObject font(createDialogFont(pageFont_, dpi));
+    scaler_.apply(hwnd(), dpi, static_cast<HFONT>(font.get()));
+    // The controls hold the new font now; the old one can go.
+    if (font) font_ = std::move(font);
+    dpi_ = dpi;
+}
+
+bool WizardDialog::onDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    if (!scaler_.loaded()) return false;
+    layOut(HIWORD(wParam));
+    // The system suggests where the window goes; the size is the layout's.
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested)
+        SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    return true;
+}
+
+void WizardDialog::clickIfAvailable(HWND button)
+{
+    // Only an enabled, visible button of this dialog: a click sent to a
+    // disabled Start button would start a second run.
+    if (button && IsChild(hwnd(), button) && IsWindowEnabled(button) && IsWindowVisible(button))
+        SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
 }
 
 BOOL WizardDialog::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        // Enter clicks the focused control. Only an enabled, visible control
-        // of this dialog: a click sent to a disabled Start button would start
-        // a second run. With the focus elsewhere Enter does nothing.
+    const bool ours = msg->hwnd && (msg->hwnd == hwnd() || IsChild(hwnd(), msg->hwnd));
+    if (ours && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        // Enter presses the focused push button, as in native dialogs, and
+        // otherwise the default button (Start, or Finish on the result page).
         HWND focus = GetFocus();
-        if (focus && IsChild(hwnd(), focus) && IsWindowEnabled(focus) && IsWindowVisible(focus))
-            SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
-                         reinterpret_cast<LPARAM>(focus));
+        const bool focusIsButton =
+            focus && IsChild(hwnd(), focus) &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+        if (focusIsButton) {
+            clickIfAvailable(focus);
+        } else {
+            const LRESULT defaultId = SendMessageW(hwnd(), DM_GETDEFID, 0, 0);
+            if (HIWORD(defaultId) == DC_HASDEFID) clickIfAvailable(GetDlgItem(hwnd(), LOWORD(defaultId)));
+        }
         return TRUE;
     }
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+    if (ours && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        // Escape is Cancel where Cancel can be clicked, and nothing elsewhere.
+        clickIfAvailable(GetDlgItem(hwnd(), IDC_BTN_CANCEL));
+        return TRUE;
+    }
     return ModalDialog::PreTranslateMessage(msg);
 }
 
@@ -213,6 +293,13 @@ bool WizardDialog::onPaint(WPARAM wParam, LPARAM lParam, LRESULT&)
     RECT area{};
     GetWindowRect(GetDlgItem(hwnd(), IDC_LOGO_AREA), &area);
     MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&area), 2);
+    WindowDC dc(hwnd());
+    if (dc) drawLogo(dc.get(), area);
+    return true;
+}
+
+bool WizardDialog::drawLogo(HDC dc, const RECT& area)
+{
     TextValue workspace;
     controller()->workspaceDirectory(workspace);
     // The workspace ends with a backslash and the logo's path starts with
@@ -220,9 +307,13 @@ bool WizardDialog::onPaint(WPARAM wParam, LPARAM lParam, LRESULT&)
     wchar_t path[2 * MAX_PATH];
     copyWideText(path, 2 * MAX_PATH, workspace.wide());
     appendWideText(path, 2 * MAX_PATH, LogoPath);
-    WindowDC dc(hwnd());
-    if (dc) PicturePainter().draw(dc.get(), area, path, PictureFitToWidth);
-    return true;
+    if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;
+    for (const wchar_t* logo : ProductLogoPaths) {
+        copyWideText(path, 2 * MAX_PATH, workspace.wide());
+        appendWideText(path, 2 * MAX_PATH, logo);
+        if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;
+    }
+    return false;
 }
 
 bool WizardDialog::onQueryDragIcon(WPARAM, LPARAM, LRESULT& result)
@@ -233,6 +324,7 @@ bool WizardDialog::onQueryDragIcon(WPARAM, LPARAM, LRESULT& result)
 
 bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
 {
+    if (clicksIgnored_) return true;
     controller()->requestStop();
     WizardCancelRequested = 1;
     if (WizardState == wizard::Welcome) closeWithStatus(ExitStatus::Cancelled);
@@ -255,6 +347,8 @@ bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
 
 bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
 {
+    // A silent run's worker runs the finishing list itself.
+    if (clicksIgnored_) return true;
     WizardState = wizard::Running;
     controller()->runFinishList();
     controller()->cleanUp();
@@ -267,6 +361,7 @@ bool WizardDialog::onClose(WPARAM, LPARAM, LRESULT&)
 {
     // Ignored while a list runs, the silent install's included: its window
     // cannot be seen, and ending mid-run would leave half an installation.
+    if (clicksIgnored_) return true;
     if (WizardState == wizard::Running || workerRunning()) return true;
     if (WizardState == wizard::Welcome) exitStatus_ = ExitStatus::Cancelled;
     return false; // the default handling ends the dialog with IDCANCEL
@@ -279,8 +374,10 @@ bool WizardDialog::workerRunning() const
 
 void WizardDialog::startWorker()
 {
+    clicksIgnored_ = controller()->silent() != 0;
     worker_ = beginWorkerThread(&WizardDialog::workerProcedure, this, THREAD_PRIORITY_NORMAL, 0, 0);
     if (!worker_) {
+        clicksIgnored_ = false;
         WizardState = wizard::Finished;
         showResultPage(false);
         exitStatus_ = ExitStatus::Failed;
@@ -307,12 +404,52 @@ void WizardDialog::showResultPage(bool success)
     showItem(hwnd(), startButton(), false);
     showItem(hwnd(), IDC_BTN_CANCEL, false);
     showItem(hwnd(), IDC_BTN_FINISH, true);
-    enableItem(hwnd(), IDC_BTN_FINISH, true);
+    // A silent run finishes by itself: its Finish button is never clickable.
+    enableItem(hwnd(), IDC_BTN_FINISH, !clicksIgnored_);
     const char* key = success ? (install ? "IDS_INSTALL_OK" : "IDS_UNINSTALL_OK")
                               : (install ? "IDS_INSTALL_FAILED" : "IDS_UNINSTALL_FAILED");
     TextValue text;
     lookup(key, text);
     setItemText(hwnd(), IDC_MESSAGE, text);
+    SendMessageW(hwnd(), wizard::RunEndedMessage, success ? 1 : 0, 0);
+}
+
+bool WizardDialog::onStatus(WPARAM, LPARAM, LRESULT&)
+{
+    std::wstring description;
+    int position = 0;
+    mailbox_.take(description, position);
+    if (runEnded_) return true;
+    HWND detail = GetDlgItem(hwnd(), IDC_DETAIL);
+    SetWindowTextW(detail, description.c_str());
+    if (!IsWindowVisible(detail)) ShowWindow(detail, SW_SHOW);
+    if (position != taskbarPosition_) {
+        taskbarPosition_ = position;
+        taskbar_.show(position, false);
+    }
+    return true;
+}
+
+bool WizardDialog::onRunEnded(WPARAM wParam, LPARAM, LRESULT&)
+{
+    runEnded_ = true;
+    HWND detail = GetDlgItem(hwnd(), IDC_DETAIL);
+    ShowWindow(detail, SW_HIDE);
+    SetWindowTextW(detail, L"");
+    taskbarFailed_ = wParam == 0;
+    if (taskbarFailed_) {
+        taskbarPosition_ = taskbarPosition_ < 0 ? 0 : taskbarPosition_;
+        taskbar_.show(taskbarPosition_, true);
+    } else {
+        taskbarPosition_ = -1;
+        taskbar_.clear();
+    }
+    if (!clicksIgnored_) {
+        HWND finish = GetDlgItem(hwnd(), IDC_BTN_FINISH);
+        SendMessageW(hwnd(), DM_SETDEFID, IDC_BTN_FINISH, 0);
+        SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(finish), TRUE);
+    }
+    return true;
 }
 
 unsigned WizardDialog::workerProcedure(void* parameter)
@@ -387,7 +524,12 @@ int WizardDialog::progressSink(ActionProgress* progress, ParamBag* userData)
         return 0;
     }
     ShowWindow(dialog->progress_.hwnd(), SW_SHOW);
-    dialog->progress_.setPos(progressPosition(progress->completed, progress->total));
+    const int position = progressPosition(progress->completed, progress->total);
+    dialog->progress_.setPos(position);
+    // The detail line and the taskbar follow through the mailbox: a long list
+    // of small actions must not flood the window's queue.
+    if (dialog->mailbox_.put(progress->description.wide(), position))
+        PostMessageW(dialog->hwnd(), wizard::StatusMessage, 0, 0);
     if (progress->result == 0) return 0;
     return failureAnswer(progress->name.ansi(), progress->result);
 }

@@ -1,9 +1,13 @@
 #pragma once
 #include "app/ActionProgress.h"
 #include "platform/Handles.h"
+#include "ui/DialogFont.h"
+#include "ui/DialogScaling.h"
 #include "ui/ExitStatus.h"
 #include "ui/MessageMap.h"
 #include "ui/ModalDialog.h"
+#include "ui/StatusMailbox.h"
+#include "ui/TaskbarProgress.h"
 #include <cstdint>
 
 class ParamBag;
@@ -12,6 +16,10 @@ namespace wizard {
 enum State : int32_t { Welcome = 0, Running = 1, Finished = 2 };
 // ParamBag key under which the worker hands the dialog to the progress sink.
 constexpr uint16_t DialogKey = 20;
+// The worker's news on the running action waits in the dialog's mailbox.
+constexpr UINT StatusMessage = WM_APP + 1;
+// Sent by the worker once the result page is set up (wParam: success).
+constexpr UINT RunEndedMessage = WM_APP + 2;
 } // namespace wizard
 
 // Shared by the UI thread and the worker without a lock: plain integers,
@@ -55,6 +63,9 @@ private:
     bool onStart(WPARAM, LPARAM, LRESULT&);
     bool onFinish(WPARAM, LPARAM, LRESULT&);
     bool onClose(WPARAM, LPARAM, LRESULT&);
+    bool onDpiChanged(WPARAM, LPARAM, LRESULT&);
+    bool onStatus(WPARAM, LPARAM, LRESULT&);
+    bool onRunEnded(WPARAM, LPARAM, LRESULT&);
 
     bool installMode() const;
     int startButton() const;
@@ -63,12 +74,32 @@ private:
     void waitForWorker();
     void closeWithStatus(int status);
     void showResultPage(bool success);
+    void layOutForPage();
+    void layOut(UINT dpi);
+    void clickIfAvailable(HWND button);
+    bool drawLogo(HDC dc, const RECT& area);
 
+    ComScope com_; // first in, last out: the taskbar's interface is COM's
     HICON icon_;
     ProgressControl progress_;
     UniqueHandle worker_;
     volatile int exitStatus_ = ExitStatus::Cancelled;
     RestartProbe restartProbe_;
+    // A silent run is carried out to its end: no click, key or close box
+    // may start the finishing list a second time or stop the run.
+    volatile bool clicksIgnored_ = false;
 
-    static const MessageMapEntry<WizardDialog> messageMap_[8];
+    DialogScaler scaler_;
+    DialogFontSpec pageFont_;
+    UniqueGdiObject font_;
+    UINT dpi_ = 0;
+    StatusMailbox mailbox_;
+    bool runEnded_ = false;
+    TaskbarProgress taskbar_;
+    int taskbarPosition_ = -1; // -1: nothing shown
+    bool taskbarFailed_ = false;
+
+    // Sized by its initialiser: a declared size larger than the entries
+    // would leave null handlers at the end for a message to call.
+    static const MessageMapEntry<WizardDialog> messageMap_[];
 };
