@@ -39,8 +39,8 @@ wine_env_unlink_user_dirs() {
 }
 
 # A virtual desktop: windows are destroyed at once and dialogs get title bars.
-# The dialogs' fonts map to the CJK font (fonts-wqy-microhei) so Chinese texts
-# render instead of boxes.
+# The dialogs' fonts, and the wizard's Chinese faces, map to the CJK font
+# (fonts-wqy-microhei) so Chinese texts render instead of boxes.
 wine_env_desktop() {
     local reg=$WINEPREFIX/drive_c/desktop.reg
     cat > "$reg" <<'REG'
@@ -56,6 +56,8 @@ REGEDIT4
 "Tahoma"="WenQuanYi Micro Hei"
 "SimSun"="WenQuanYi Micro Hei"
 "MS Shell Dlg"="WenQuanYi Micro Hei"
+"Microsoft YaHei UI"="WenQuanYi Micro Hei"
+"Microsoft JhengHei UI"="WenQuanYi Micro Hei"
 REG
     wine regedit /S 'C:\desktop.reg' >/dev/null 2>&1 || true
     wineserver -w

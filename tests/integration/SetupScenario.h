@@ -94,6 +94,8 @@ struct Script {
              "$[path]</zh_cn><zh_tw>$[path]</zh_tw></CreateShortcut>"
              "<AddTrustedSite><en_us>Trusting "
              "$[url]</en_us><zh_cn>$[url]</zh_cn><zh_tw>$[url]</zh_tw></AddTrustedSite>"
+             "<StartProcess><en_us>Starting $[src]</en_us><zh_cn>启动程序 "
+             "$[src]</zh_cn><zh_tw>$[src]</zh_tw></StartProcess>"
              "</ActionDescString>\n";
         x += "<Action name=\"Insall\">" + install + "</Action>\n";
         x += "<Action name=\"Install Finish\">" + installFinish + "</Action>\n";
