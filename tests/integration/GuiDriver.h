@@ -3,6 +3,7 @@
 // read controls, click, wait for its end.
 #include "platform/Handles.h"
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -188,6 +189,35 @@ inline void pressKey(HWND target, WPARAM key)
 {
     PostMessageW(target, WM_KEYDOWN, key, 1);
     PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// Calls `visit` with the id of every running program named `exeName` that
+// `parent` started.
+inline void forChildren(DWORD parent, const wchar_t* exeName, const std::function<void(DWORD)>& visit)
+{
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    if (!snapshot || !Process32FirstW(snapshot.get(), &entry)) return;
+    do {
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, exeName) == 0)
+            visit(entry.th32ProcessID);
+    } while (Process32NextW(snapshot.get(), &entry));
+}
+
+inline int countChildren(DWORD parent, const wchar_t* exeName)
+{
+    int n = 0;
+    forChildren(parent, exeName, [&](DWORD) { ++n; });
+    return n;
+}
+
+inline void endChildren(DWORD parent, const wchar_t* exeName)
+{
+    forChildren(parent, exeName, [](DWORD pid) {
+        UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        if (process) TerminateProcess(process.get(), 0);
+    });
 }
 
 // Ends a process that a failed test left running.

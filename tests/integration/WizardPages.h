@@ -7,7 +7,6 @@
 // wizard_<language>_<dpi>_<page>.png.
 #include "tests/integration/WizardGuiFixture.h"
 #include "ui/DialogFont.h"
-#include <tlhelp32.h>
 
 namespace {
 
@@ -56,19 +55,6 @@ inline void readPhysicalPixels()
         GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
     if (set)
         set(reinterpret_cast<void*>(static_cast<INT_PTR>(-3))); // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
-}
-
-inline void endProcessesNamed(const wchar_t* exeName)
-{
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    if (!snapshot || !Process32FirstW(snapshot.get(), &entry)) return;
-    do {
-        if (_wcsicmp(entry.szExeFile, exeName) != 0) continue;
-        UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-        if (process) TerminateProcess(process.get(), 0);
-    } while (Process32NextW(snapshot.get(), &entry));
 }
 
 inline RECT childRect(HWND dialog, int id)
@@ -211,7 +197,7 @@ protected:
         expectTextFits(d, IDC_DETAIL, f, true);
         Sleep(200);
         screenshot(d, (prefix + L"running").c_str());
-        endProcessesNamed(L"fileholder.exe");
+        gui::endChildren(process_.pid, L"fileholder.exe");
 
         // Result page: Finish is the default button and has the focus.
         const std::wstring ok = text(language, "IDS_INSTALL_OK");

@@ -47,13 +47,9 @@ TEST_F(WizardGui, InstallWelcomeRunAndFinish)
     EXPECT_FALSE(gui::visible(d, IDC_PROGRESS));
     screenshot(d, L"wizard_en_us_welcome");
 
-    // Escape does nothing; Enter clicks the focused Start button.
+    // Enter clicks the focused Start button.
     HWND focus = gui::focusOf(d);
     ASSERT_EQ(GetDlgItem(d, IDC_BTN_INSTALL), focus);
-    gui::pressKey(focus, VK_ESCAPE);
-    Sleep(300);
-    EXPECT_TRUE(IsWindow(d));
-    EXPECT_EQ(widen(script_.text("IDS_WELCOME_INSTALL")), gui::itemText(d, IDC_MESSAGE));
     gui::pressKey(focus, VK_RETURN);
 
     ASSERT_TRUE(messageIs(d, "IDS_INSTALL_OK")) << scenario::narrow(gui::itemText(d, IDC_MESSAGE));
@@ -68,6 +64,11 @@ TEST_F(WizardGui, InstallWelcomeRunAndFinish)
     EXPECT_FALSE(trace("finished"));
     screenshot(d, L"wizard_en_us_result");
 
+    // No Cancel on the result page: Escape does nothing there.
+    gui::pressKey(GetDlgItem(d, IDC_BTN_FINISH), VK_ESCAPE);
+    Sleep(300);
+    EXPECT_TRUE(IsWindow(d));
+    EXPECT_FALSE(trace("finished"));
     gui::click(d, IDC_BTN_FINISH);
     EXPECT_EQ(Success, gui::exitCode(process_));
     EXPECT_TRUE(trace("finished"));
@@ -138,6 +139,77 @@ TEST_F(WizardGui, UninstallWelcomeAndCancel)
     EXPECT_FALSE(trace("removed"));
     EXPECT_FALSE(trace("finished"));
     EXPECT_EQ(workspacesBefore_, scenario::workspaceCount());
+}
+
+TEST_F(WizardGui, EscapeIsCancelOnTheWelcomePage)
+{
+    script_.uninstall = shortcut("removed");
+    ASSERT_TRUE(run(L"/UNINSTALL"));
+    HWND d = dialog("IDS_MAIN_UI_UNINSTALL_TITLE");
+    ASSERT_NE(nullptr, d);
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::focusOf(d) == GetDlgItem(d, IDC_BTN_UNINSTALL); }));
+    // A message no entry of the dialog's message map handles goes by; a null
+    // handler at the end of the map once matched WM_NULL and crashed.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(d, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer));
+    EXPECT_TRUE(IsWindow(d));
+    gui::pressKey(gui::focusOf(d), VK_ESCAPE);
+    EXPECT_EQ(Cancelled, gui::exitCode(process_));
+    EXPECT_FALSE(trace("removed"));
+}
+
+// Clicks, keys and the close box that reach a silent run's window while its
+// lists run: none may stop the run or start the finishing list again.
+void pokeSilentRun(HWND d)
+{
+    for (int id : {IDC_BTN_FINISH, IDC_BTN_CANCEL, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL}) {
+        PostMessageW(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+        gui::click(d, id);
+    }
+    gui::pressKey(d, VK_ESCAPE);
+    gui::pressKey(d, VK_RETURN);
+    PostMessageW(d, WM_CLOSE, 0, 0);
+    Sleep(500);
+}
+
+TEST_F(WizardGui, SilentRunsIgnoreClicks)
+{
+    const std::string holder = "<StartProcess Src=\"" + scenario::narrow(gui::binDirectory()) +
+                               "fileholder.exe\" CmdLine=\"C:\\windows\\system32\\kernel32.dll\"/>";
+    // Silent install: its window is out of sight, but messages still reach it.
+    script_.install = holder + shortcut("installed");
+    script_.installFinish = shortcut("finished");
+    ASSERT_TRUE(run(L"/S"));
+    HWND d = nullptr;
+    ASSERT_TRUE(gui::waitUntil([&] {
+        d = gui::findDialog(process_.pid, L"Setup", 100);
+        return d && gui::countChildren(process_.pid, L"fileholder.exe") == 1;
+    }));
+    pokeSilentRun(d);
+    EXPECT_EQ(1, gui::countChildren(process_.pid, L"fileholder.exe"));
+    gui::endChildren(process_.pid, L"fileholder.exe");
+    EXPECT_EQ(Success, gui::exitCode(process_));
+    EXPECT_TRUE(trace("installed"));
+    EXPECT_TRUE(trace("finished"));
+
+    // Silent uninstall: after the Uninstall click the worker shows the result
+    // page and runs the finishing list itself; Finish stays unclickable.
+    script_.uninstall = shortcut("removed");
+    script_.uninstallFinish = holder + shortcut("uninstallFinished");
+    ASSERT_TRUE(run(L"/UNINSTALL /S"));
+    d = dialog("IDS_MAIN_UI_UNINSTALL_TITLE");
+    ASSERT_NE(nullptr, d);
+    ASSERT_TRUE(gui::waitUntil([&] { return IsWindowVisible(d) != FALSE; }));
+    gui::click(d, IDC_BTN_UNINSTALL);
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::countChildren(process_.pid, L"fileholder.exe") == 1; }));
+    EXPECT_TRUE(gui::visible(d, IDC_BTN_FINISH));
+    EXPECT_FALSE(gui::enabled(d, IDC_BTN_FINISH));
+    pokeSilentRun(d);
+    EXPECT_EQ(1, gui::countChildren(process_.pid, L"fileholder.exe"));
+    gui::endChildren(process_.pid, L"fileholder.exe");
+    EXPECT_EQ(Success, gui::exitCode(process_));
+    EXPECT_TRUE(trace("removed"));
+    EXPECT_TRUE(trace("uninstallFinished"));
 }
 
 TEST_F(WizardGui, RepairShowsUninstallTextsAndHasNoList)
