@@ -83,6 +83,8 @@ TEST(DialogLayerTest, TemplateControlsInOrder)
         // as it is created and draws its own edge (Wine's comctl32 keeps no
         // trace of it in either style).
         {IDC_PROGRESS, L"msctls_progress32", {10, 135, 300, 16}, WS_CHILD, L""},
+        // The running action's detail line, below the progress bar.
+        {IDC_DETAIL, L"Static", {10, 153, 300, 10}, WS_CHILD | SS_LEFT, L""},
     };
     HWND child = GetWindow(host.dialog, GW_CHILD);
     for (const auto& c : controls) {
