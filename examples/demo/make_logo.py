@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the demo product's banner as a 24-bit Windows bitmap (no fonts or
-image libraries needed): a blue gradient, a round emblem and the product name
-in a small block font."""
+"""Draws the demo product's banner (no fonts or image libraries needed): a
+blue gradient, a round emblem and the product name in a small block font.
+    make_logo.py Logo_Long.bmp            the 640 x 140 bitmap of the product's Res folder
+    make_logo.py Logo.bmp Logo.png        and the package's own logo, 960 x 228:
+                                          twice the wizard's logo area at 100 %"""
 import struct
 import sys
+import zlib
 
 WIDTH, HEIGHT = 640, 140
 
@@ -35,27 +38,44 @@ def draw_text(pixels, text, left, top, scale, colour):
         x += 6 * scale
 
 
-def main(path):
+def render(width, height):
+    k = height / 140
     pixels = []
-    for y in range(HEIGHT):
+    for y in range(height):
         row = []
-        for x in range(WIDTH):
-            t = x / (WIDTH - 1)
+        for x in range(width):
+            t = x / (width - 1)
             r = int(16 + 20 * t)
             g = int(58 + 90 * t)
-            b = int(120 + 70 * t - 20 * (y / HEIGHT))
+            b = int(120 + 70 * t - 20 * (y / height))
             row.append((r, g, b))
         pixels.append(row)
     # Emblem: two rings and a dot.
-    cx, cy = 70, HEIGHT // 2
-    for y in range(HEIGHT):
-        for x in range(0, 140):
-            d2 = (x - cx) ** 2 + (y - cy) ** 2
+    cx, cy = int(70 * k), height // 2
+    for y in range(height):
+        for x in range(0, int(140 * k)):
+            d2 = ((x - cx) / k) ** 2 + ((y - cy) / k) ** 2
             if 44 ** 2 <= d2 <= 50 ** 2 or 26 ** 2 <= d2 <= 31 ** 2 or d2 <= 11 ** 2:
                 pixels[y][x] = (240, 196, 64)
-    draw_text(pixels, "TESSALY", 150, 30, 7, (255, 255, 255))
-    draw_text(pixels, "HALVORIA", 152, 92, 3, (220, 232, 245))
+    draw_text(pixels, "TESSALY", int(150 * k), int(30 * k), round(7 * k), (255, 255, 255))
+    draw_text(pixels, "HALVORIA", int(152 * k), int(92 * k), round(3 * k), (220, 232, 245))
+    return pixels
 
+
+def write_png(path, pixels):
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+                  + chunk(b"IEND", b""))
+
+
+def main(path, png_path=None):
+    if png_path:
+        write_png(png_path, render(960, 228))
+    pixels = render(WIDTH, HEIGHT)
     row_bytes = WIDTH * 3
     image = bytearray()
     for y in reversed(range(HEIGHT)):
@@ -69,4 +89,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:3])
