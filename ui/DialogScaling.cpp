@@ -51,6 +51,17 @@ void DialogScaler::apply(HWND dialog, UINT dpi, HFONT font) const
     const RECT frame = windowRectForClient(dialog, client, dpi);
     SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    // The frame's estimate can miss when the frame is drawn at another DPI
+    // than the one asked for (the system's rescaling still on its way):
+    // what counts is the client area.
+    RECT actual{};
+    if (GetClientRect(dialog, &actual) && (actual.right != client.right || actual.bottom != client.bottom)) {
+        RECT window{};
+        GetWindowRect(dialog, &window);
+        SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + client.right - actual.right,
+                     window.bottom - window.top + client.bottom - actual.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
