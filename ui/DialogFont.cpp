@@ -39,37 +39,37 @@ bool fontFaceInstalled(const wchar_t* face)
     return found;
 }
 
-DialogFontSpec templateFont(const DialogTemplateLayout& layout)
+DialogFontChoice templateFont(const DialogTemplateLayout& layout)
 {
-    DialogFontSpec spec;
-    copyFace(spec.face, layout.face[0] ? layout.face : L"MS Shell Dlg");
-    spec.points = layout.points ? layout.points : 8;
-    spec.weight = layout.weight;
-    spec.italic = layout.italic;
-    spec.charset = layout.charset;
-    return spec;
+    DialogFontChoice choice;
+    copyFace(choice.face, layout.face[0] ? layout.face : L"MS Shell Dlg");
+    choice.points = layout.points ? layout.points : 8;
+    choice.weight = layout.weight;
+    choice.italic = layout.italic;
+    choice.charset = layout.charset;
+    return choice;
 }
 
-DialogFontSpec pageFont(int32_t languageIndex, const DialogTemplateLayout& layout,
-                        bool (*installed)(const wchar_t*))
+DialogFontChoice pageFont(int32_t languageIndex, const DialogTemplateLayout& layout,
+                          bool (*installed)(const wchar_t*))
 {
     const wchar_t* face = nativeDialogFace(languageIndex);
     if (!installed || !installed(face)) return templateFont(layout);
-    DialogFontSpec spec;
-    copyFace(spec.face, face);
-    spec.points = NativePoints;
-    return spec;
+    DialogFontChoice choice;
+    copyFace(choice.face, face);
+    choice.points = NativePoints;
+    return choice;
 }
 
-HFONT createDialogFont(const DialogFontSpec& spec, UINT dpi)
+HFONT createDialogFont(const DialogFontChoice& choice, UINT dpi)
 {
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(spec.points, static_cast<int>(dpi), 72);
-    font.lfWeight = spec.weight;
-    font.lfItalic = spec.italic;
-    font.lfCharSet = spec.charset;
+    font.lfHeight = -MulDiv(choice.points, static_cast<int>(dpi), 72);
+    font.lfWeight = choice.weight;
+    font.lfItalic = choice.italic;
+    font.lfCharSet = choice.charset;
     font.lfQuality = DEFAULT_QUALITY;
-    copyFace(font.lfFaceName, spec.face);
+    copyFace(font.lfFaceName, choice.face);
     return CreateFontIndirectW(&font);
 }
 

@@ -90,7 +90,7 @@ private:
     volatile bool clicksIgnored_ = false;
 
     DialogScaler scaler_;
-    DialogFontSpec pageFont_;
+    DialogFontChoice pageFont_;
     UniqueGdiObject font_;
     UINT dpi_ = 0;
     StatusMailbox mailbox_;

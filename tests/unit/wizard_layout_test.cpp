@@ -108,11 +108,11 @@ TEST(WizardLayoutTest, PageFontFollowsTheLanguage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languageIndex);
-        const DialogFontSpec native = pageFont(c.languageIndex, layout, everyFace);
+        const DialogFontChoice native = pageFont(c.languageIndex, layout, everyFace);
         EXPECT_STREQ(c.face, native.face);
         EXPECT_EQ(9, native.points);
         // Where the face is missing (Windows XP): the template's font.
-        const DialogFontSpec fallback = pageFont(c.languageIndex, layout, noFace);
+        const DialogFontChoice fallback = pageFont(c.languageIndex, layout, noFace);
         EXPECT_STREQ(L"Tahoma", fallback.face);
         EXPECT_EQ(8, fallback.points);
     }
@@ -120,11 +120,11 @@ TEST(WizardLayoutTest, PageFontFollowsTheLanguage)
 
 TEST(WizardLayoutTest, FontHeightFollowsTheDpi)
 {
-    DialogFontSpec spec;
-    wcscpy(spec.face, L"Tahoma");
-    spec.points = 9;
+    DialogFontChoice choice;
+    wcscpy(choice.face, L"Tahoma");
+    choice.points = 9;
     for (UINT dpi : {96u, 144u, 192u}) {
-        UniqueGdiObject font(createDialogFont(spec, dpi));
+        UniqueGdiObject font(createDialogFont(choice, dpi));
         LOGFONTW info{};
         ASSERT_TRUE(GetObjectW(font.get(), sizeof(info), &info));
         EXPECT_EQ(-MulDiv(9, static_cast<int>(dpi), 72), info.lfHeight) << dpi;
