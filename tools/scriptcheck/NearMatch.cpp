@@ -38,6 +38,13 @@ bool abbreviates(const std::string& shorter, const std::string& longer)
     return at == shorter.size();
 }
 
+// "en" for "en_us": a beginning of two letters or more.
+bool startsWith(const std::string& shorter, const std::string& longer)
+{
+    return shorter.size() >= 2 && shorter.size() < longer.size() &&
+           longer.compare(0, shorter.size(), shorter) == 0;
+}
+
 } // namespace
 
 std::string nearestName(const std::string& word, const std::vector<std::string>& known)
@@ -57,7 +64,8 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
             size_t allowed = std::max<size_t>(1, std::min(word.size(), name.size()) / 4);
             if (distance <= allowed)
                 score = distance;
-            else if (abbreviates(low, other) || abbreviates(other, low))
+            else if (abbreviates(low, other) || abbreviates(other, low) || startsWith(low, other) ||
+                     startsWith(other, low))
                 score = 10;
             else
                 continue;
