@@ -159,7 +159,8 @@ void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& o
     if (!lookup("ValueType", type)) return;
     std::string data;
     bool hasData = lookup("ValueData", data) && !data.empty();
-    if (!hasData) return;
+    // Unexpanded (the expansion failed and is reported): nothing to judge.
+    if (!hasData || data.find("$(") != std::string::npos) return;
     if (type == "REG_DWORD") {
         size_t digits = data.find_first_not_of(" \t+-");
         if (digits == std::string::npos || data[digits] < '0' || data[digits] > '9')

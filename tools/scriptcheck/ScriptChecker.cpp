@@ -108,6 +108,7 @@ struct LocalizedKey {
     int line = 0;
     std::set<std::string> languages;
     std::set<std::string> emptyLanguages;
+    std::map<std::string, std::string> texts; // first text of each language
 };
 using LocalizedTable = std::map<std::string, LocalizedKey>;
 
@@ -131,12 +132,46 @@ struct RawScript {
     std::vector<const TiXmlElement*> localizedSections; // CustomString and ActionDescString, in order
 };
 
+// A string or template key is a variable too, holding the text of the run
+// language or, missing there, its fallback: defined whenever one of the
+// three languages has it. The checker runs in English.
+bool localizedValue(const RawScript& raw, const std::string& name, std::string* value)
+{
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates}) {
+        auto found = table->find(name);
+        if (found == table->end()) continue;
+        const std::map<std::string, std::string>& texts = found->second.texts;
+        if (texts.count(kFallbackLanguage)) {
+            *value = texts.at(kFallbackLanguage);
+            return true;
+        }
+        for (const char* tag : kLanguageTags)
+            if (texts.count(tag)) {
+                *value = texts.at(tag);
+                return true;
+            }
+        if (found->second.languages.count(kFallbackLanguage)) { // written, but empty
+            value->clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isDefinedMacro(const RawScript& raw, const std::string& name)
+{
+    std::string ignored;
+    return raw.variables.count(name) || isBuiltinMacro(name) || localizedValue(raw, name, &ignored);
+}
+
 // Every name the macro expansion knows, for a "did you mean".
-std::vector<std::string> macroNames(const std::map<std::string, Variable>& variables)
+std::vector<std::string> macroNames(const RawScript& raw)
 {
     std::vector<std::string> names;
-    for (const auto& variable : variables) names.push_back(variable.first);
+    for (const auto& variable : raw.variables) names.push_back(variable.first);
     for (const MacroRule& macro : kMacroRules) names.push_back(macro.name);
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates})
+        for (const auto& key : *table) names.push_back(key.first);
     return names;
 }
 
@@ -149,6 +184,7 @@ void harvestLocalized(const TiXmlElement* section, LocalizedTable& table)
              language = language->NextSiblingElement()) {
             const char* text = language->GetText();
             entry.languages.insert(language->Value());
+            if (text && !entry.texts.count(language->Value())) entry.texts[language->Value()] = text;
             if (!text || !*text)
                 entry.emptyLanguages.insert(language->Value());
             else
@@ -215,10 +251,10 @@ void checkMacros(const std::string& text, const RawScript& raw, CheckFindings& o
             addError(out, reference.line, "macro name longer than 127 bytes");
             continue;
         }
-        if (!raw.variables.count(reference.name) && !isBuiltinMacro(reference.name))
+        if (!isDefinedMacro(raw, reference.name))
             addError(out, reference.line,
                      "undefined macro $(" + reference.name + ")" +
-                         didYouMean(reference.name, macroNames(raw.variables)));
+                         didYouMean(reference.name, macroNames(raw)));
     }
 }
 
@@ -353,7 +389,7 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
             for (const auto& other : raw.strings)
                 if (!findStringRule(other.first.c_str()) && nearestName(other.first, stringKeys()) == key)
                     closest = " (" + other.first + " at line " + std::to_string(other.second.line) +
-                           " is spelled differently)";
+                              " is spelled differently)";
             addError(out, found == raw.strings.end() ? raw.stringsLine : found->second.line,
                      "string " + key + " is missing in zh_cn, zh_tw and en_us" + closest);
             continue;
@@ -369,7 +405,8 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
         std::string closest = nearestName(key.first, stringKeys());
         if (!closest.empty() && !raw.strings.count(closest))
             addWarning(out, key.second.line,
-                       "string " + key.first + " is not one the engine reads (did you mean " + closest + "?)");
+                       "string " + key.first + " is not one the engine reads (did you mean " + closest +
+                           "?)");
     }
 }
 
@@ -595,6 +632,11 @@ bool checkExpansionSize(const std::string& text, const RawScript& raw, CheckFind
 {
     std::map<std::string, std::string> values;
     for (const StandInMacro& macro : kStandInMacros) values[macro.name] = macro.value;
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates})
+        for (const auto& key : *table) {
+            std::string value;
+            if (localizedValue(raw, key.first, &value)) values[key.first] = value;
+        }
     for (const auto& variable : raw.variables) values[variable.first] = variable.second.value;
     ExpansionTrace trace = traceExpansion(text, values);
     size_t capacity = 2 * text.size();
