@@ -453,6 +453,12 @@ std::vector<std::string> attributeNamesOf(const TiXmlElement* element)
     return names;
 }
 
+void warnAttributesIgnored(const TiXmlElement* element, CheckFindings& out)
+{
+    for (const std::string& attribute : attributeNamesOf(element))
+        addWarning(out, element->Row(), "attribute " + attribute + " of " + element->Value() + " is ignored");
+}
+
 // Elements and attributes the engine never reads: sections, languages and
 // templates of other names, attributes of the sections and lists.
 void checkUnknownElements(const RawScript& raw, CheckFindings& out)
@@ -477,6 +483,10 @@ void checkUnknownElements(const RawScript& raw, CheckFindings& out)
                                (name == "Action" ? didYouMean(attribute, {"name"}) : std::string()));
         if (name == "Action" && !section->Attribute("name"))
             addWarning(out, section->Row(), "action list without a name attribute is never run");
+        if (name == "SetupInfo" || name == "CustomInfo")
+            for (const TiXmlElement* variable = section->FirstChildElement(); variable;
+                 variable = variable->NextSiblingElement())
+                warnAttributesIgnored(variable, out);
     }
     for (const TiXmlElement* section : raw.localizedSections) {
         const bool templates = std::string(section->Value()) == "ActionDescString";
@@ -485,12 +495,15 @@ void checkUnknownElements(const RawScript& raw, CheckFindings& out)
                 addWarning(out, key->Row(),
                            std::string("template ") + key->Value() + " is for no action kind" +
                                didYouMean(key->Value(), knownActionKinds()));
+            warnAttributesIgnored(key, out);
             for (const TiXmlElement* language = key->FirstChildElement(); language;
-                 language = language->NextSiblingElement())
+                 language = language->NextSiblingElement()) {
+                warnAttributesIgnored(language, out);
                 if (!isLanguageTag(language->Value()))
                     addWarning(out, language->Row(),
                                std::string("unknown language ") + language->Value() + " in " + key->Value() +
                                    " is ignored" + didYouMean(language->Value(), languageTags()));
+            }
         }
     }
 }
@@ -596,6 +609,11 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
                 continue;
             }
             if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, out);
+            for (const TiXmlElement* inner = element->FirstChildElement(); inner;
+                 inner = inner->NextSiblingElement())
+                addWarning(out, inner->Row(),
+                           std::string("element ") + inner->Value() + " inside " + kind +
+                               " is ignored (an action's parameters are its attributes)");
             size_t before = out.size();
             checkActionAttributes(kind, view ? expandedLookup(view) : rawLookup(element),
                                   attributeNamesOf(element), line, out);
