@@ -49,9 +49,8 @@ const KindRule kKindRules[kKindCount] = {
      "copies the folder's contents into `Dest` (which ends in `\\*` too; both asterisks are dropped), a "
      "`Src` "
      "ending in `\\` copies the tree to `Dest` as written; subfolders are copied too. Any other pattern is a "
-     "file name (`*.dll` names a file called \"*.dll\"). A running program that is replaced is ended first; "
-     "a "
-     "file in use is replaced at the next restart.",
+     "file name (`*.dll` names a file called \"*.dll\"). A running program (\".exe\") that is to be "
+     "replaced is ended first; another file in use is replaced at the next restart.",
      {{"Src", N::Required, V::Path, nullptr, nullptr, nullptr,
        "file or folder to copy; `$(srcroot)PackageFiles\\...` is in the package, `$(srcexe)` the running "
        "setup"},
@@ -255,7 +254,10 @@ const MacroRule kMacroRules[kMacroCount] = {
     {"commondesktop", "the desktop of all users", "the same"},
     {"srcexe", "full path of the running setup program (copy it as `Uninstall.exe` to make the uninstaller)",
      "the same"},
-    {"language", "the run language's index: 0 Chinese (PRC), 1 English and most others, 2 Chinese (Taiwan)",
+    {"language",
+     "the system language's index: 0 Chinese (PRC), 1 English and every language not listed here, "
+     "2 Chinese (Taiwan, Hong Kong, Macau, Singapore), 3 French, 4 Russian, 5 Japanese, 6 Indonesian, "
+     "7 German, 8 Arabic, 9 Korean, 10 Kazakh",
      "the same"},
 };
 
