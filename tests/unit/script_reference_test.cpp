@@ -8,6 +8,7 @@
 #include "platform/ResultCodes.h"
 #include "script/BuiltinMacros.h"
 #include "tests/support/ElementTree.h"
+#include "tools/scriptcheck/MacroScan.h"
 #include "tools/scriptcheck/ScriptChecker.h"
 #include "tools/scriptref/ScriptReference.h"
 #include "ui/WizardDialog.h"
@@ -190,6 +191,12 @@ TEST(ScriptVocabulary, MacrosAreTheOnesTheEngineStoresInItsOrder)
             EXPECT_STREQ(kMacroRules[i].name, kBuiltinMacroNames[i]);
         }
     }
+}
+
+TEST(ScriptVocabulary, CheckerStandsInForEveryMacro)
+{
+    ASSERT_EQ(kMacroCount, sizeof kStandInMacros / sizeof kStandInMacros[0]);
+    for (size_t i = 0; i < kMacroCount; ++i) EXPECT_STREQ(kMacroRules[i].name, kStandInMacros[i].name);
 }
 
 TEST(ScriptVocabulary, CheckerStringKeysAreTheTables)
