@@ -28,7 +28,8 @@ const KindRule kKindRules[kKindCount] = {
      nullptr,
      "<KillProcess Name=\"$(InstallDir)\\TessalyAgent.exe\"/>",
      true,
-     FailurePolicy::Ignored},
+     FailurePolicy::Ignored,
+     "Ending process $[pname]"},
     {"StartProcess",
      "Starts a program or opens a document through the shell (ShellExecuteEx), hidden or shown, and by "
      "default waits until it ends. Only a failure to start counts; the program's exit code is not read.",
@@ -43,7 +44,8 @@ const KindRule kKindRules[kKindCount] = {
      "Wait=\"true|false\"`",
      "<StartProcess Src=\"$(InstallDir)\\TessalyAgent.exe\" CmdLine=\"/background\" Wait=\"false\"/>",
      false,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Starting $[src]"},
     {"File",
      "Copies one file, or a whole folder tree, creating the destination folders. A `Src` ending in `\\*` "
      "copies the folder's contents into `Dest` (which ends in `\\*` too; both asterisks are dropped), a "
@@ -70,7 +72,8 @@ const KindRule kKindRules[kKindCount] = {
      "<File Src=\"$(PackageDir)\\Components\\TessalyCore.dll\" Dest=\"$(sys32)\\TessalyCore.dll\" "
      "CmpVer=\"true\" Register=\"true\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Copying $[src] to $[dest] "},
     {"DelFile",
      "Deletes one file. A missing file is success; a file in use is moved aside and deleted at the next "
      "restart.",
@@ -83,7 +86,8 @@ const KindRule kKindRules[kKindCount] = {
      "` UnRegister=\"True\"` when `Unregister` is set",
      "<DelFile Src=\"$(commondesktop)\\$(ShortcutName).lnk\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Deleting file $[src]"},
     {"DelDir",
      "Deletes a folder with everything below it (files in use are deleted at the next restart), or only "
      "when it is empty. A missing folder is success.",
@@ -95,7 +99,8 @@ const KindRule kKindRules[kKindCount] = {
      "` CheckIsEmpty=\"True\"` when `CheckIsEmpty` is set (also by default)",
      "<DelDir Src=\"$(InstallDir)\" CheckIsEmpty=\"false\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Deleting folder $[src]"},
     {"CreateShortcut",
      "Writes a shortcut `RootPath\\SubDirName\\Name.lnk` to `Src`, creating the folders. Only a folder "
      "that cannot be created is reported; a shortcut that cannot be saved is not.",
@@ -115,7 +120,8 @@ const KindRule kKindRules[kKindCount] = {
      "<CreateShortcut RootPath=\"$(commonprograms)\" SubDirName=\"$(StartMenuDir)\" Name=\"$(ShortcutName)\" "
      "Src=\"$(InstallDir)\\TessalyTool.exe\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Creating shortcut $[path]"},
     {"AddRegister",
      "Writes one registry value, creating the key path.",
      {{"Root", N::Required, V::Choice, kRoots, nullptr, nullptr, kRootMeaning},
@@ -135,7 +141,8 @@ const KindRule kKindRules[kKindCount] = {
      "<AddRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(UninstallKey)\" ValueName=\"DisplayName\" "
      "ValueType=\"REG_SZ\" ValueData=\"$(ProductName)\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Writing registry value $[path]"},
     {"RunRegFile",
      "Imports a .reg file with the system's registry editor (`regedit /s`), hidden, and waits for it. "
      "Without `os=\"os64\"` it acts on 32-bit Windows only, with it on 64-bit Windows only. Whether the "
@@ -150,7 +157,8 @@ const KindRule kKindRules[kKindCount] = {
      nullptr,
      "<RunRegFile Src=\"$(PackageDir)\\Config\\Tessaly.reg\" os=\"os64\"/>",
      true,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Importing registry file $[src]"},
     {"DelRegister",
      "Deletes one registry value, or a whole key with its subkeys when `ValueName` is empty. A key or value "
      "that does not exist fails with 2, which the wizard lets pass.",
@@ -164,7 +172,8 @@ const KindRule kKindRules[kKindCount] = {
      "` m_b64Key=true` or ` m_b64Key=false`, by `Key64`",
      "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(UninstallKey)\"/>",
      true,
-     FailurePolicy::MissingIsIgnored},
+     FailurePolicy::MissingIsIgnored,
+     "Deleting registry entry $[path]"},
     {"AddTrustedSite",
      "Adds a site to the Trusted Sites zone of the Internet settings. An existing mapping is success.",
      {{"Url", N::Required, V::Text, nullptr, nullptr, nullptr, "site pattern such as `https://example.com`"}},
@@ -172,7 +181,8 @@ const KindRule kKindRules[kKindCount] = {
      nullptr,
      "<AddTrustedSite Url=\"$(TrustedSite)\"/>",
      false,
-     FailurePolicy::Ignored},
+     FailurePolicy::Ignored,
+     "Adding trusted site $[url]"},
     {"DelTrustedSite",
      "Removes a site from the Trusted Sites zone.",
      {{"Url", N::Required, V::Text, nullptr, nullptr, nullptr, "the pattern that AddTrustedSite added"}},
@@ -180,7 +190,8 @@ const KindRule kKindRules[kKindCount] = {
      nullptr,
      "<DelTrustedSite Url=\"$(TrustedSite)\"/>",
      false,
-     FailurePolicy::Ignored},
+     FailurePolicy::Ignored,
+     "Removing trusted site $[url]"},
     {"RegCertFile",
      "Adds a certificate file (one DER-encoded X.509 certificate; not PEM text) to a system store, "
      "replacing an existing copy.",
@@ -192,7 +203,8 @@ const KindRule kKindRules[kKindCount] = {
      nullptr,
      "<RegCertFile Src=\"$(PackageDir)\\Config\\TessalyCA.cer\" StoreName=\"CA\"/>",
      false,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Importing certificate $[src] into $[store]"},
     {"UnRegCert",
      "Removes from a store every certificate that carries key-provider information matching the filters "
      "(certificates without it are never removed). Only a store that cannot be opened is reported.",
@@ -210,7 +222,8 @@ const KindRule kKindRules[kKindCount] = {
      "<UnRegCert StoreName=\"MY\" CertType=\"RSA|SM2\" KeySpec=\"KEYEXCHANGE|SIGNATURE\" "
      "CspName=\"$(CspName)\"/>",
      false,
-     FailurePolicy::Stops},
+     FailurePolicy::Stops,
+     "Removing $[src] certificates from $[store]"},
     {"SetAppTaskScheduler",
      "Creates, deletes, runs or ends a scheduled task (Task Scheduler 1.0). Create replaces a task of the "
      "same name and runs `AppPath` every `Interval` minutes, all day, from the day of installation, as the "
@@ -228,7 +241,8 @@ const KindRule kKindRules[kKindCount] = {
      "<SetAppTaskScheduler Name=\"$(TaskName)\" Type=\"Create\" AppPath=\"$(InstallDir)\\TessalyTool.exe\" "
      "Param=\"/RunMode AutoRun\" Interval=\"240\"/>",
      false,
-     FailurePolicy::Ignored},
+     FailurePolicy::Ignored,
+     "Scheduled task $[name]: $[type]"},
 };
 
 const MacroRule kMacroRules[kMacroCount] = {

@@ -57,6 +57,7 @@ struct KindRule {
     const char* example;
     bool switchesRedirection; // WOW64 file-system redirection is off while the action exists
     FailurePolicy failure;
+    const char* englishTemplate; // a description template that uses every placeholder
 };
 
 constexpr size_t kKindCount = 14;

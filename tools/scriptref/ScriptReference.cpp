@@ -322,6 +322,7 @@ void kinds(std::string& out)
         }
         out += ".";
         if (kind.notes) out += " Appended: " + std::string(kind.notes) + ".";
+        out += " For example `" + std::string(kind.englishTemplate) + "`.";
         out += "\n\nIn the wizard: " + std::string(failureText(kind.failure)) + ".";
         if (kind.switchesRedirection) out += " Redirection off.";
         out += "\n\n```xml\n" + std::string(kind.example) + "\n```\n";
@@ -338,7 +339,12 @@ void templates(std::string& out)
            "exact case (`$[Src]` stays as written); other text stays. A kind used in a main list without its "
            "template stops the run. A template missing in the run language falls back as strings do. French "
            "systems read the `zh_cn` template; systems in other languages that are neither Chinese nor "
-           "English (Japanese, Korean, Russian, German, ...) get an empty description with the notes.\n";
+           "English (Japanese, Korean, Russian, German, ...) get an empty description with the notes.\n\n"
+           "English templates for every kind, to copy:\n\n```xml\n<ActionDescString>\n";
+    for (const KindRule& kind : kKindRules)
+        out += std::string("  <") + kind.name + "><en_us>" + kind.englishTemplate + "</en_us></" + kind.name +
+               ">\n";
+    out += "</ActionDescString>\n```\n";
 }
 
 void spellings(std::string& out)
