@@ -124,9 +124,10 @@ TEST(ScriptVocabulary, EachKindFillsTheTablesPlaceholders)
     for (const KindRule& kind : kKindRules) {
         SCOPED_TRACE(kind.name);
         std::string templateText = std::string(kind.englishTemplate) + "|$[other]";
-        for (const PlaceholderRule& placeholder : kind.placeholders)
-            if (placeholder.text)
-                EXPECT_NE(std::string::npos, templateText.find(placeholder.text)) << placeholder.text;
+        for (const PlaceholderRule& placeholder : kind.placeholders) {
+            if (!placeholder.text) continue;
+            EXPECT_NE(std::string::npos, templateText.find(placeholder.text)) << placeholder.text;
+        }
         testsupport::ElementTree descriptions("<ActionDescString><" + std::string(kind.name) + "><en_us>" +
                                               templateText + "</en_us></" + kind.name +
                                               "></ActionDescString>");
