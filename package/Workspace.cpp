@@ -33,7 +33,7 @@ bool createWorkspace(wchar_t* out, int capacity)
         if (!formatWorkspacePath(temp, unsigned(rand()), out, capacity)) return false;
         if (CreateDirectoryW(out, nullptr)) return true;
         if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-        return CreateDirectoryPath(out) == rc::Ok;
+        return CreateDirectoryChain(out) == rc::Ok;
     }
     return false;
 }

@@ -39,6 +39,7 @@ check_installed() {
     expect_line "$state" "^file $dir\\\\TessalyTool.exe version ${tool//./\\.}$"
     expect_line "$state" "^file $dir\\\\TessalyAgent.exe version ${agent//./\\.}$"
     expect_line "$state" "^file $dir\\\\Res\\\\Logo_Long.bmp$"
+    expect_line "$state" "^file $dir\\\\LICENSE$" # no dot anywhere in its workspace path
     expect_line "$state" "^file $dir\\\\Uninstall.exe"
     expect_line "$state" "^file C:\\\\windows\\\\syswow64\\\\TessalyCore.dll version ${core//./\\.}$"
     expect_line "$state" '^registration \(Default\)=.*\\TessalyCore.dll$'

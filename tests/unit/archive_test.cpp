@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(nullptr, wcschr(path, L'.')) << path;
         root_ = path;
         DeleteDirectoryTree(root_.c_str());
-        ASSERT_EQ(0u, CreateDirectoryPath(root_.c_str()));
+        ASSERT_EQ(0u, CreateDirectoryChain(root_.c_str()));
     }
     void TearDown() override { DeleteDirectoryTree(root_.c_str()); }
 
@@ -377,7 +377,7 @@ TEST_F(Workspace, TargetIsFoundIgnoringCase)
     EXPECT_TRUE(archive.extract({}, L"", root_.c_str()));
 }
 
-TEST_F(Workspace, ExtractOverwritesAndStopsAtNoDotPath)
+TEST_F(Workspace, ExtractOverwritesAndWritesNoDotPath)
 {
     PackageWriter writer;
     ASSERT_TRUE(writer.addFile("a.txt", text("new")));
@@ -388,17 +388,17 @@ TEST_F(Workspace, ExtractOverwritesAndStopsAtNoDotPath)
     std::vector<PackageEntry> entries;
     ASSERT_TRUE(archive.readTree(&entries));
 
-    ASSERT_EQ(0u, CreateDirectoryPath((root_ + L"PackageFiles\\x.txt").c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain((root_ + L"PackageFiles").c_str()));
     ASSERT_TRUE(writeFileBytes(root_ + L"PackageFiles\\a.txt", text("old and longer")));
     ASSERT_TRUE(archive.extract(entries, L"\\PackageFiles\\a.txt", root_.c_str()));
     Bytes content;
     ASSERT_TRUE(readFileBytes(root_ + L"PackageFiles\\a.txt", &content));
     EXPECT_EQ(text("new"), content);
 
-    // No "." anywhere in "<workspace>\PackageFiles\docs\README": the whole path
-    // becomes a directory and the file cannot be written over it.
-    EXPECT_FALSE(archive.extract(entries, L"", root_.c_str()));
-    EXPECT_TRUE(IsDirectory((root_ + L"PackageFiles\\docs\\README").c_str()));
+    // No "." anywhere in "<workspace>\PackageFiles\docs\README": still a file.
+    EXPECT_TRUE(archive.extract(entries, L"", root_.c_str()));
+    ASSERT_TRUE(readFileBytes(root_ + L"PackageFiles\\docs\\README", &content));
+    EXPECT_EQ(text("readme"), content);
 }
 
 TEST_F(Workspace, WriteEntryChecks)
