@@ -42,9 +42,10 @@ bool isDirectoryPath(const std::wstring& path)
 
 class Workspace {
 public:
-    Workspace() { created_ = createWorkspace(path_, MAX_PATH); }
+    Workspace() { created_ = createWorkspace(path_, MAX_PATH, &hold_); }
     ~Workspace()
     {
+        hold_.reset();
         if (created_) DeleteDirectoryTree(path_);
     }
     Workspace(const Workspace&) = delete;
@@ -54,6 +55,7 @@ public:
 
 private:
     wchar_t path_[MAX_PATH] = {};
+    UniqueFile hold_;
     bool created_ = false;
 };
 

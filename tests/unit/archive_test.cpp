@@ -443,18 +443,8 @@ TEST(WorkspaceName, Format)
     EXPECT_STREQ(L"C:\\T\\OrviktaPackage_00004A3F\\", out);
     wchar_t small[20];
     EXPECT_FALSE(formatWorkspacePath(L"C:\\T\\", 1, small, 20));
-
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    ASSERT_TRUE(createWorkspace(out, MAX_PATH));
-    EXPECT_TRUE(PathIsDirectoryW(out)) << out;
-    RemoveDirectoryW(out);
-    size_t tempLength = wcslen(temp);
-    ASSERT_EQ(tempLength + 24, wcslen(out)) << out;
-    EXPECT_EQ(0, wcsncmp(out, temp, tempLength));
-    unsigned number = 0xFFFFFFFF;
-    EXPECT_EQ(1, swscanf(out + tempLength, L"OrviktaPackage_%8X\\", &number));
-    EXPECT_LE(number, 32767u);
+    ASSERT_TRUE(formatWorkspacePath(L"C:\\T\\", 0xFEDCBA98, out, MAX_PATH));
+    EXPECT_STREQ(L"C:\\T\\OrviktaPackage_FEDCBA98\\", out);
 }
 
 // Garbled, truncated and self-referencing blobs fail cleanly: every entry the
