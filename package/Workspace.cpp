@@ -35,14 +35,15 @@ bool isPlainDirectory(HANDLE directory)
            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-// Opened for deletion while sharing everything: fails with a sharing
-// violation while a running setup holds the workspace.
-UniqueFile openIfUnheld(const wchar_t* path)
+// Opening for deletion, sharing everything, fails with a sharing violation
+// while a running setup holds the workspace. The handle is closed again at
+// once: a listing of the directory would not share with it.
+bool isUnheldDirectory(const wchar_t* path)
 {
-    return UniqueFile(CreateFileW(path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+    UniqueFile probe(CreateFileW(
+        path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return probe && isPlainDirectory(probe.get());
 }
 
 UniqueFile createDirectory(const wchar_t* path, PrivateAccess* access)
@@ -79,11 +80,10 @@ void removeStaleWorkspaces(const wchar_t* tempPath)
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         wchar_t path[MAX_PATH];
         if (!formatWideText(path, MAX_PATH, L"%s%s", tempPath, entry.cFileName)) continue;
-        // Held by a running setup (or not ours to open): left alone. Our own
-        // handle stays open while the tree goes, so a setup that is just
-        // creating this very name cannot take it over half deleted.
-        UniqueFile unheld = openIfUnheld(path);
-        if (!unheld || !isPlainDirectory(unheld.get())) continue;
+        // Held by a running setup (or not ours to open): left alone. A new
+        // setup never takes over an existing name, so once found unheld the
+        // directory stays stale while it goes.
+        if (!isUnheldDirectory(path)) continue;
         DeleteDirectoryTree(path);
     } while (FindNextFileW(find.get(), &entry));
 }
