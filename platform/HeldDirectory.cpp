@@ -94,6 +94,11 @@ UniqueFile openHeldDirectory(const wchar_t* path)
     if (!path || !*path) return UniqueFile();
     UniqueFile held(CreateFileW(path, kHeldAccess, kHeldSharing, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (held && !isPlainDirectory(held.get())) held.reset();
+    // The name is asked as well: with the handle open it can no longer be
+    // swapped, and Wine reports a symbolic link only there.
+    const DWORD attributes = GetFileAttributesW(path);
+    const bool plainName = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (held && (!plainName || !isPlainDirectory(held.get()))) held.reset();
     return held;
 }

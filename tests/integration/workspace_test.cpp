@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <set>
@@ -83,7 +84,84 @@ bool grantsTo(PACL acl, WELL_KNOWN_SID_TYPE type)
     return false;
 }
 
+// Starts a Unix program by its path, as Wine allows; false where that fails.
+// Wine gives no usable handle of such a process: callers wait for its effect.
+bool startUnix(std::wstring commandLine)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return false;
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    return true;
+}
+
+// A link `name` in the temporary folder to its sibling `target`. On Windows
+// an attacker would set a junction (FSCTL_SET_REPARSE_POINT); Wine 8 refuses
+// that (error 50) but shows a relative Unix symbolic link as a directory
+// reparse point, which /bin/ln makes.
+bool plantLink(const std::wstring& name, const std::wstring& target)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    char* folder = unixName(tempPath().c_str());
+    if (!folder) return false;
+    std::wstring unixFolder(folder, folder + strlen(folder));
+    HeapFree(GetProcessHeap(), 0, folder);
+    if (!startUnix(L"/bin/ln -s " + target + L" " + unixFolder + L"/" + name)) return false;
+    for (int i = 0; i < 100; ++i) {
+        const DWORD attributes = GetFileAttributesW((tempPath() + name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        Sleep(50);
+    }
+    return false;
+}
+
+void removeLink(const std::wstring& name)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* link = unixName ? unixName((tempPath() + name).c_str()) : nullptr;
+    if (!link) return;
+    startUnix(L"/bin/rm -f " + std::wstring(link, link + strlen(link)));
+    HeapFree(GetProcessHeap(), 0, link);
+    for (int i = 0; i < 100 && GetFileAttributesW((tempPath() + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+         ++i)
+        Sleep(50);
+}
+
 } // namespace
+
+// A link planted under a workspace name is never taken for a workspace: it
+// is not created over, not held, and the sweep neither removes it nor
+// empties what it points to.
+TEST(WorkspaceSecurity, PlantedLinkIsRefused)
+{
+    const std::wstring temp = tempPath();
+    const std::wstring target = L"orv_link_target";
+    const std::wstring link = L"OrviktaPackage_0BADC0DE";
+    testsupport::removeTree(temp + target);
+    removeLink(link);
+    ASSERT_EQ(0u, CreateDirectoryChain((temp + target + L"\\inner").c_str()));
+    writeFile(temp + target + L"\\inner\\keep.txt");
+    ASSERT_TRUE(plantLink(link, target));
+
+    EXPECT_FALSE(createHeldDirectory((temp + link).c_str(), nullptr));
+    EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
+    EXPECT_FALSE(openHeldDirectory((temp + link).c_str()));
+    removeStaleWorkspaces(temp.c_str());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((temp + link).c_str()));
+    EXPECT_TRUE(exists(temp + target + L"\\inner\\keep.txt"));
+
+    removeLink(link);
+    testsupport::removeTree(temp + target);
+}
 
 // Two runs in the same second drew the same srand(time) name before; names
 // now come from the system random source over all 32 bits.
