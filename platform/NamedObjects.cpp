@@ -346,10 +346,11 @@ uint32_t createExclusiveMutex(const char* name, HANDLE* out)
     const bool privateName = osVersionCode() >= FirstNamespaceVersion &&
                              objectName(MutexKind, name, fullName, sizeof fullName) == rc::Ok;
     HANDLE mutex = nullptr;
-    // CreateMutex leaves the last error alone when it makes a new mutex.
-    SetLastError(ERROR_SUCCESS);
+    // Only ERROR_ALREADY_EXISTS right after the call tells an existing mutex
+    // from a new one; nothing of the steps before may be mistaken for it.
     if (privateName) {
         OpenAccessAttributes attributes;
+        SetLastError(ERROR_SUCCESS);
         mutex = CreateMutexA(attributes.get(), FALSE, fullName);
     } else {
         // The name before Vista, also where no private namespace can be made.
@@ -358,6 +359,7 @@ uint32_t createExclusiveMutex(const char* name, HANDLE* out)
         appendText(fullName, sizeof fullName, name);
         PrivateAccess access(false);
         if (!access.usable()) return lastErrorOr(rc::CannotOpen);
+        SetLastError(ERROR_SUCCESS);
         mutex = CreateMutexA(access.attributes(), FALSE, fullName);
     }
     const DWORD error = GetLastError();
