@@ -23,15 +23,6 @@ bool endsWith(const std::wstring& text, wchar_t c)
     return !text.empty() && text.back() == c;
 }
 
-// Creates the directory chain of a directory path. The trailing backslash
-// keeps a dot anywhere in the path from being taken for a file name.
-uint32_t ensureDirectory(std::wstring directory)
-{
-    if (PathFileExistsW(directory.c_str())) return 0;
-    if (!endsWith(directory, L'\\')) directory += L'\\';
-    return CreateDirectoryPath(directory.c_str());
-}
-
 class FileAction : public ActionKind {
 public:
     using ActionKind::ActionKind;
@@ -76,17 +67,16 @@ private:
             // Only the matching asterisk goes: "C:\dest\" and "C:\dest" name one directory.
             if (endsWith(destination, L'*')) destination.pop_back();
         }
-        if (uint32_t result = ensureDirectory(destination)) return result;
+        if (uint32_t result = CreateDirectoryChain(destination.c_str())) return result;
         return CopyDirectoryTree(source.c_str(), destination.c_str());
     }
 
     uint32_t copyFile(const std::wstring& source, const std::wstring& destination, bool is64) const
     {
         if (destination.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-        wchar_t directory[MAX_PATH];
-        copyWideText(directory, MAX_PATH, destination.c_str());
-        if (!PathRemoveFileSpecW(directory)) return rc::MalformedData;
-        if (uint32_t result = ensureDirectory(directory)) return result;
+        // A target without a directory part names no place to copy to.
+        if (destination.find(L'\\') == std::wstring::npos) return rc::MalformedData;
+        if (uint32_t result = CreateParentDirectories(destination.c_str())) return result;
         // A copy skipped for the target's higher version is a success and
         // still registers.
         if (uint32_t result = CopyFileReplacing(source.c_str(), destination.c_str(), compareVersions_))

@@ -90,7 +90,7 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
 
     if (context_.workspace.empty() || !PathFileExistsW(context_.workspace.wide())) {
         wchar_t workspace[MAX_PATH] = {};
-        if (!createWorkspace(workspace, MAX_PATH)) return false;
+        if (!createWorkspace(workspace, MAX_PATH, &workspaceHold_)) return false;
         context_.workspace = workspace;
     }
 
@@ -129,13 +129,13 @@ bool SetupController::claimSingleInstance(const char* mutexName)
     else
         shortName = context_.productCode;
 
-    UniqueHandle existing;
-    if (NamedObjects::openSharedMutex(shortName.ansi(), existing.put()) == rc::Ok && existing) return false;
+    // One atomic create decides: of two setups started together exactly one
+    // makes the mutex. Any failure counts as "another instance runs".
     UniqueHandle created;
-    uint32_t result = NamedObjects::createSharedMutex(shortName.ansi(), created.put());
-    if (!created) return false;
+    if (NamedObjects::createExclusiveMutex(shortName.ansi(), created.put()) != rc::Ok || !created)
+        return false;
     instanceMutex_ = std::move(created);
-    return result == rc::Ok;
+    return true;
 }
 
 bool SetupController::compareInstalledVersion(VersionRelation* relation)
@@ -174,6 +174,8 @@ bool SetupController::cleanUp()
         NamedObjects::releaseMutexHandle(instanceMutex_.get());
         instanceMutex_.reset();
     }
+    // The hold would keep the workspace directory itself from going.
+    workspaceHold_.reset();
     if (!context_.workspace.empty()) DeleteDirectoryTree(context_.workspace.wide());
     return scheduleSelfDelete();
 }

@@ -70,6 +70,7 @@ private:
     ActionFactory* factory_ = nullptr;
     InstallContext context_;
     UniqueHandle instanceMutex_;
+    UniqueFile workspaceHold_; // open while the workspace is in use
     volatile int32_t cancel_ = 0;
     int32_t selfDeleteAllowed_ = 1;
     int32_t launchedAsCopy_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "package/Workspace.h"
 #include "platform/TextValue.h"
 
 #include <cstdint>
@@ -52,9 +53,3 @@ private:
 // Copies resource (type 256, `id`) of `module` (null: the program itself) to
 // the heap; the caller frees `*data` with free().
 bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* module = nullptr);
-
-// "<temp path>OrviktaPackage_%08X\" for a number; false when it does not fit.
-bool formatWorkspacePath(const wchar_t* tempPath, unsigned number, wchar_t* out, int capacity);
-// Creates a new workspace directory of this process alone: the user's temporary
-// path and rand() values after srand(time(NULL)), the first one not taken yet.
-bool createWorkspace(wchar_t* out, int capacity);

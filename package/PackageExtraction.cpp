@@ -32,12 +32,14 @@ bool PackageArchive::writeEntry(const PackageEntry& entry, const wchar_t* path) 
 namespace {
 
 // The output path is the workspace text followed directly by the full path.
+// An empty directory is created as itself; a file gets the directories that
+// hold it, whatever its name looks like.
 bool extractEntry(const PackageArchive& archive, const PackageEntry& entry, const wchar_t* workspace)
 {
     TextValue output(workspace);
     output += entry.fullPath;
-    if (CreateDirectoryPath(output.wide()) != 0) return false;
-    if (entry.isDirectory()) return true;
+    if (entry.isDirectory()) return CreateDirectoryChain(output.wide()) == 0;
+    if (CreateParentDirectories(output.wide()) != 0) return false;
     return archive.writeEntry(entry, output.wide());
 }
 

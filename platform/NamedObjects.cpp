@@ -1,5 +1,6 @@
 #include "platform/NamedObjects.h"
 #include "platform/Handles.h"
+#include "platform/PrivateAccess.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 
@@ -165,6 +166,15 @@ uint32_t openOrCreateNamespace(NamespaceRecord* record)
 
     OpenAccessAttributes attributes;
     HANDLE created = createNamespace(attributes.get(), boundary.get(), record->alias);
+    if (!created && GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another process made it between our open and our create: open it.
+        opened = openNamespace(boundary.get(), record->alias);
+        if (opened) {
+            record->boundary = boundary.release();
+            record->privateNamespace = opened;
+            return rc::Ok;
+        }
+    }
     if (!created) return lastErrorOr(rc::CannotOpen);
     record->boundary = boundary.release();
     record->privateNamespace = created;
@@ -323,6 +333,43 @@ uint32_t createSharedMutex(const char* name, HANDLE* out)
     *out = mutex;
     if (!mutex) return lastErrorOr(rc::CannotOpen);
     applyLowIntegrityLabel(mutex);
+    return rc::Ok;
+}
+
+uint32_t createExclusiveMutex(const char* name, HANDLE* out)
+{
+    if (!out) return rc::MissingArgument;
+    *out = nullptr;
+    if (!name || !*name) return rc::MissingArgument;
+
+    char fullName[MAX_PATH] = {};
+    const bool privateName = osVersionCode() >= FirstNamespaceVersion &&
+                             objectName(MutexKind, name, fullName, sizeof fullName) == rc::Ok;
+    HANDLE mutex = nullptr;
+    // Only ERROR_ALREADY_EXISTS right after the call tells an existing mutex
+    // from a new one; nothing of the steps before may be mistaken for it.
+    if (privateName) {
+        OpenAccessAttributes attributes;
+        SetLastError(ERROR_SUCCESS);
+        mutex = CreateMutexA(attributes.get(), FALSE, fullName);
+    } else {
+        // The name before Vista, also where no private namespace can be made.
+        copyText(fullName, sizeof fullName, "Global");
+        appendText(fullName, sizeof fullName, MutexKind);
+        appendText(fullName, sizeof fullName, name);
+        PrivateAccess access(false);
+        if (!access.usable()) return lastErrorOr(rc::CannotOpen);
+        SetLastError(ERROR_SUCCESS);
+        mutex = CreateMutexA(access.attributes(), FALSE, fullName);
+    }
+    const DWORD error = GetLastError();
+    if (!mutex) return error ? error : rc::CannotOpen;
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return ERROR_ALREADY_EXISTS;
+    }
+    if (privateName) applyLowIntegrityLabel(mutex);
+    *out = mutex;
     return rc::Ok;
 }
 

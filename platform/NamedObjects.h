@@ -41,6 +41,13 @@ bool recordMappingName(char* out, int capacity);
 uint32_t objectName(const char* kind, const char* name, char* out, uint32_t capacity);
 
 uint32_t createSharedMutex(const char* name, HANDLE* out);
+// Creates the mutex `name` in one step and only for the caller: 0 and the
+// handle when this call made it; ERROR_ALREADY_EXISTS when it existed already,
+// ERROR_ACCESS_DENIED when another user's exists (no handle either way). It
+// lives in the private namespace where one can be made, else under "Global"
+// with a DACL for SYSTEM, Administrators and this token's owner alone: never
+// without a name, so two callers of one name always exclude each other.
+uint32_t createExclusiveMutex(const char* name, HANDLE* out);
 uint32_t openSharedMutex(const char* name, HANDLE* out);
 uint32_t releaseMutexHandle(HANDLE handle);
 uint32_t closeObjectHandle(HANDLE handle);

@@ -23,22 +23,11 @@ bool isDotOrDotDot(const wchar_t* name)
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
-// The directory a path stands for: without any "." the whole path is a
-// directory; with one anywhere, the part after the last backslash is a file.
-uint32_t directoryOf(const wchar_t* path, wchar_t* dir, size_t capacity)
+// Copies the first `keep` characters of a directory path and closes it with a
+// backslash unless it ends with one already.
+uint32_t closedDirectory(const wchar_t* path, size_t keep, wchar_t* dir, size_t capacity)
 {
-    size_t length = wcslen(path);
-    size_t keep = length;
-    bool addSlash = path[length - 1] != L'\\';
-    if (wcschr(path, L'.')) {
-        const wchar_t* lastSlash = wcsrchr(path, L'\\');
-        if (lastSlash) {
-            keep = size_t(lastSlash - path) + 1;
-            addSlash = false;
-        } else {
-            addSlash = true;
-        }
-    }
+    const bool addSlash = keep == 0 || path[keep - 1] != L'\\';
     // A cut path would create a different directory than the one asked for.
     if (keep + (addSlash ? 1 : 0) >= capacity) return ERROR_FILENAME_EXCED_RANGE;
     wmemcpy(dir, path, keep);
@@ -52,6 +41,23 @@ uint32_t createLevel(const wchar_t* prefix)
     if (!*prefix || exists(prefix)) return 0;
     if (!CreateDirectoryW(prefix, nullptr)) return GetLastError();
     return 0;
+}
+
+// Creates every missing level of a directory text that ends with a backslash:
+// each prefix up to a backslash, then the whole text. The levels created
+// before a failure stay. A directory that exists is not walked, so one on a
+// share ("\\\\server\\share\\...") needs no level above it to be creatable.
+uint32_t createLevels(const wchar_t* dir)
+{
+    if (exists(dir)) return 0;
+    wchar_t prefix[MAX_PATH];
+    for (size_t i = 0; dir[i]; ++i) {
+        if (dir[i] != L'\\') continue;
+        wmemcpy(prefix, dir, i);
+        prefix[i] = 0;
+        if (uint32_t r = createLevel(prefix)) return r;
+    }
+    return createLevel(dir);
 }
 
 // Where a busy file is parked: the Windows TEMP directory when the file is on
@@ -124,21 +130,23 @@ bool IsDirectory(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-uint32_t CreateDirectoryPath(const wchar_t* path)
+uint32_t CreateDirectoryChain(const wchar_t* directory)
 {
-    if (!path || wcslen(path) < kMinPathLength) return rc::MissingArgument;
+    if (!directory || wcslen(directory) < kMinPathLength) return rc::MissingArgument;
     wchar_t dir[MAX_PATH];
-    if (uint32_t r = directoryOf(path, dir, MAX_PATH)) return r;
+    if (uint32_t r = closedDirectory(directory, wcslen(directory), dir, MAX_PATH)) return r;
+    return createLevels(dir);
+}
 
-    // Every prefix up to a backslash, then the whole text (which ends with one).
-    wchar_t prefix[MAX_PATH];
-    for (size_t i = 0; dir[i]; ++i) {
-        if (dir[i] != L'\\') continue;
-        wmemcpy(prefix, dir, i);
-        prefix[i] = 0;
-        if (uint32_t r = createLevel(prefix)) return r;
-    }
-    return createLevel(dir);
+uint32_t CreateParentDirectories(const wchar_t* file)
+{
+    if (!file || wcslen(file) < kMinPathLength) return rc::MissingArgument;
+    const wchar_t* lastSlash = wcsrchr(file, L'\\');
+    // A bare name lives in the current directory, which exists.
+    if (!lastSlash) return 0;
+    wchar_t dir[MAX_PATH];
+    if (uint32_t r = closedDirectory(file, size_t(lastSlash - file) + 1, dir, MAX_PATH)) return r;
+    return createLevels(dir);
 }
 
 uint32_t DeleteFileOrSchedule(const wchar_t* file)

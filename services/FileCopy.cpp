@@ -130,14 +130,11 @@ uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
         wchar_t childSource[MAX_PATH];
         wchar_t childTarget[MAX_PATH];
         // A cut child name would copy to the wrong place: refuse it instead.
-        // Directories keep a trailing backslash so a dot in the path is not
-        // taken for a file name when the level is created.
         if (!formatWideText(childSource, MAX_PATH, L"%ls%ls", from.c_str(), entry.cFileName) ||
-            !formatWideText(childTarget, MAX_PATH, directory ? L"%ls%ls\\" : L"%ls%ls", to.c_str(),
-                            entry.cFileName))
+            !formatWideText(childTarget, MAX_PATH, L"%ls%ls", to.c_str(), entry.cFileName))
             return ERROR_FILENAME_EXCED_RANGE;
         uint32_t result =
-            directory ? CreateDirectoryPath(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
+            directory ? CreateDirectoryChain(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
         if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget);
         if (result != 0) return result;
     } while (FindNextFileW(find.get(), &entry));

@@ -11,7 +11,12 @@ bool IsDirectory(const wchar_t* path);
 // separator ("\\", "/" or ":"), dot included; "" when there is none.
 const wchar_t* FileExtensionOf(const wchar_t* path);
 uint32_t ReadFileVersion(const wchar_t* path, ProductVersion* out);
-uint32_t CreateDirectoryPath(const wchar_t* path);
+// Creates a directory and every missing directory above it: exactly the path
+// given, whatever its names look like. The levels created before a failure stay.
+uint32_t CreateDirectoryChain(const wchar_t* directory);
+// Creates the directories that hold a file (everything before its last
+// backslash), never the file's own name.
+uint32_t CreateParentDirectories(const wchar_t* file);
 std::wstring NormalizeDirPath(const wchar_t* path);
 uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions);
 uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target);

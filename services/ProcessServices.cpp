@@ -6,6 +6,7 @@
 #include <psapi.h>
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -46,6 +47,21 @@ bool matches(DWORD processId, const wchar_t* path, const wchar_t* fileName, bool
     wchar_t moduleName[MAX_PATH];
     fileNameOf(modulePath, moduleName, MAX_PATH);
     return compareWideTextNoCase(moduleName, fileName) == 0;
+}
+
+// The process that started this one (its launcher), 0 when none is found.
+DWORD parentProcessId()
+{
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+    }
+    return 0;
 }
 
 // WM_CLOSE first, then termination. 0 when the process is gone afterwards.
@@ -100,13 +116,23 @@ uint32_t KillProcessByPath(const wchar_t* path)
 
     uint32_t result = 0;
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        if (IsOwnProcessOrLauncher(ids[i])) continue;
         if (matches(ids[i], path, fileName, fullPath)) result = endMatchedProcess(ids[i], result);
     }
     return result;
 }
 
+bool IsOwnProcessOrLauncher(uint32_t processId)
+{
+    if (processId == GetCurrentProcessId()) return true;
+    const DWORD parent = parentProcessId();
+    return parent != 0 && processId == parent;
+}
+
 uint32_t KillProcessById(uint32_t processId)
 {
+    // Ending the setup (or what waits for it) would end the run half done.
+    if (IsOwnProcessOrLauncher(processId)) return ERROR_ACCESS_DENIED;
     EnableDebugPrivilege();
     UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
     if (!process) {

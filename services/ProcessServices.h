@@ -7,9 +7,13 @@
 
 // Ends every process whose main program file is `path` (a full path), or whose
 // main program file name is `path` (a bare file name). 0 when nothing matched.
+// The running setup and the process that started it are never ended.
 uint32_t KillProcessByPath(const wchar_t* path);
-// 0 when the process has ended, else the error that kept it running.
+// 0 when the process has ended, else the error that kept it running;
+// ERROR_ACCESS_DENIED for the running setup and the process that started it.
 uint32_t KillProcessById(uint32_t processId);
+// True for this process and for the process that started it.
+bool IsOwnProcessOrLauncher(uint32_t processId);
 // Starts a program or document through the shell; waitMs 0 returns at once,
 // INFINITE waits for the end. Only a failed start is reported.
 uint32_t RunProgram(const wchar_t* file, const wchar_t* parameters, bool hidden, uint32_t waitMs);

@@ -63,9 +63,7 @@ uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, cons
         appendWideText(folder, MAX_PATH, subFolder);
     }
     appendSeparator(folder, MAX_PATH);
-    // With the closing backslash the whole folder is created, also when a
-    // name on the way contains a dot.
-    const uint32_t created = CreateDirectoryPath(folder);
+    const uint32_t created = CreateDirectoryChain(folder);
     if (created != rc::Ok) return created;
 
     wchar_t linkFile[MAX_PATH];

@@ -24,6 +24,7 @@ enum TaskOperation : uint32_t {
 
 // Creates (replacing), deletes, runs or ends the scheduled task `name`. A
 // created task starts `programPath parameters` every `intervalMinutes` all day,
-// daily, as the current user while logged on. 0 or the failed HRESULT.
+// daily, as the current user while logged on. 0 or the failed HRESULT; an
+// interval of a day or more is E_INVALIDARG, and the existing task stays.
 uint32_t ManageAppTask(const wchar_t* name, const wchar_t* programPath, const wchar_t* parameters,
                        uint32_t intervalMinutes, TaskOperation operation, const wchar_t* comment);

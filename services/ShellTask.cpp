@@ -9,6 +9,8 @@
 namespace {
 
 constexpr HRESULT kTaskNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+// The trigger repeats within one day (1440 minutes): the interval must be shorter.
+constexpr uint32_t kMinutesPerDay = 1440;
 
 // Every `interval` minutes all day, every day from today (UTC date), 00:01 on.
 TASK_TRIGGER dailyTrigger(uint32_t interval)
@@ -105,6 +107,10 @@ uint32_t ManageAppTask(const wchar_t* name, const wchar_t* programPath, const wc
 {
     if (!name || !name[0]) return rc::Ok;
     if (operation == TaskCreate && (!programPath || !programPath[0] || intervalMinutes == 0)) return rc::Ok;
+    // Checked before anything changes: a task that cannot be made must not
+    // cost the one that is there. A negative interval arrives wrapped, as a
+    // value above a day.
+    if (operation == TaskCreate && intervalMinutes >= kMinutesPerDay) return uint32_t(E_INVALIDARG);
 
     // Balanced on this thread: an initialization the caller holds stays its own.
     ComScope com;

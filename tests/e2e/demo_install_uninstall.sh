@@ -39,6 +39,7 @@ check_installed() {
     expect_line "$state" "^file $dir\\\\TessalyTool.exe version ${tool//./\\.}$"
     expect_line "$state" "^file $dir\\\\TessalyAgent.exe version ${agent//./\\.}$"
     expect_line "$state" "^file $dir\\\\Res\\\\Logo_Long.bmp$"
+    expect_line "$state" "^file $dir\\\\LICENSE$" # no dot anywhere in its workspace path
     expect_line "$state" "^file $dir\\\\Uninstall.exe"
     expect_line "$state" "^file C:\\\\windows\\\\syswow64\\\\TessalyCore.dll version ${core//./\\.}$"
     expect_line "$state" '^registration \(Default\)=.*\\TessalyCore.dll$'
@@ -162,10 +163,11 @@ appdefaults='HKCU\Software\Wine\AppDefaults\TessalySetup.exe'
 LANG=C.UTF-8 wine reg add "$appdefaults" /v Version /d winxp /f >/dev/null 2>&1
 second_instance 1
 LANG=C.UTF-8 wine reg delete "$appdefaults" /f >/dev/null 2>&1
-# On the default prefix (Windows 7) the mutex lives in the private namespace,
-# which Wine lacks: neither setup can name its mutex and both run. Windows 7
-# and later refuse the second one exactly as above.
-second_instance 0
+# On the default prefix (Windows 7) the mutex belongs in the private
+# namespace, which Wine lacks: it falls back to the same "Global" name, so the
+# second setup is refused as well. Windows 7 and later refuse it through the
+# private namespace.
+second_instance 1
 
 echo "== /REPAIR and /UPGRADE: no list of their own, the failure text, nothing changed"
 for mode in /REPAIR /UPGRADE; do

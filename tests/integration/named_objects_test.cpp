@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -135,6 +136,82 @@ TEST(NamedObjectsMutex, WithoutNamespaceMutexesAreUnnamed)
     EXPECT_EQ(rc::Ok, closeObjectHandle(firstOwner.release()));
 }
 
+// Wine has no private namespaces, so the exclusive mutex lives under
+// "Global" with a DACL of its own; on Windows 7 and later it is made in the
+// private namespace (with the open descriptor and the low label) instead.
+TEST(NamedObjectsMutex, ExclusiveMutexIsMadeOnceAndOnlyOnce)
+{
+    HANDLE first = nullptr;
+    ASSERT_EQ(rc::Ok, createExclusiveMutex("Orvikta.Exclusive", &first));
+    UniqueHandle firstOwner(first);
+    ASSERT_TRUE(first);
+    UniqueHandle seen(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\MutexOrvikta.Exclusive"));
+    EXPECT_TRUE(seen);
+
+    HANDLE second = reinterpret_cast<HANDLE>(1);
+    EXPECT_EQ(static_cast<uint32_t>(ERROR_ALREADY_EXISTS),
+              createExclusiveMutex("Orvikta.Exclusive", &second));
+    EXPECT_EQ(nullptr, second);
+    HANDLE other = nullptr;
+    EXPECT_EQ(rc::Ok, createExclusiveMutex("Orvikta.Exclusive.Other", &other));
+    UniqueHandle otherOwner(other);
+
+    // The descriptor read back: a protected DACL of SYSTEM and Administrators
+    // (the token's owner here, as for an elevated administrator on Windows).
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), GetSecurityInfo(first, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                                                    nullptr, nullptr, &dacl, nullptr, &descriptor));
+    UniqueLocal descriptorOwner(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    ASSERT_TRUE(dacl);
+    BYTE world[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof world;
+    ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, world, &size));
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        EXPECT_FALSE(EqualSid(world, &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart)) << i;
+    }
+
+    // Given back, it can be made again.
+    seen.reset();
+    firstOwner.reset();
+    HANDLE again = nullptr;
+    EXPECT_EQ(rc::Ok, createExclusiveMutex("Orvikta.Exclusive", &again));
+    UniqueHandle againOwner(again);
+    EXPECT_TRUE(again);
+}
+
+// Two threads claiming one name at the same moment: exactly one wins, every round.
+TEST(NamedObjectsMutex, ExclusiveMutexHasOneWinnerUnderRace)
+{
+    for (int round = 0; round < 200; ++round) {
+        const std::string name = "Orvikta.Race." + std::to_string(round);
+        HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        UniqueHandle startOwner(start);
+        uint32_t results[2] = {};
+        HANDLE handles[2] = {};
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = std::thread([&, i] {
+                WaitForSingleObject(start, INFINITE);
+                results[i] = createExclusiveMutex(name.c_str(), &handles[i]);
+            });
+        }
+        SetEvent(start);
+        for (std::thread& t : threads) t.join();
+        UniqueHandle a(handles[0]), b(handles[1]);
+        const int winners = (results[0] == rc::Ok) + (results[1] == rc::Ok);
+        ASSERT_EQ(1, winners) << "round " << round << ": " << results[0] << " " << results[1];
+        EXPECT_EQ(static_cast<uint32_t>(ERROR_ALREADY_EXISTS),
+                  results[0] == rc::Ok ? results[1] : results[0]);
+    }
+}
+
 TEST(NamedObjectsMutex, MissingArgumentsAreRefused)
 {
     HANDLE h = nullptr;
@@ -142,6 +219,11 @@ TEST(NamedObjectsMutex, MissingArgumentsAreRefused)
     EXPECT_EQ(rc::MissingArgument, openSharedMutex(nullptr, &h));
     EXPECT_EQ(rc::MissingArgument, openSharedMutex("N", nullptr));
     EXPECT_EQ(rc::MissingArgument, createSharedMutex("N", nullptr));
+    EXPECT_EQ(rc::MissingArgument, createExclusiveMutex("N", nullptr));
+    h = reinterpret_cast<HANDLE>(1);
+    EXPECT_EQ(rc::MissingArgument, createExclusiveMutex("", &h)); // never an unnamed mutex
+    EXPECT_EQ(nullptr, h);
+    EXPECT_EQ(rc::MissingArgument, createExclusiveMutex(nullptr, &h));
     EXPECT_EQ(rc::MissingArgument, releaseMutexHandle(nullptr));
     EXPECT_EQ(rc::MissingArgument, closeObjectHandle(nullptr));
     ASSERT_EQ(rc::Ok, createSharedMutex("", &h));

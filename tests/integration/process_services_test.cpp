@@ -1,6 +1,7 @@
 #include "FileTestSupport.h"
 #include "platform/ResultCodes.h"
 #include "services/ProcessServices.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,34 @@ TEST(RunProgram, MissingProgramReportsTheStartError)
     ScratchDir dir(L"run");
     EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND),
               RunProgram((dir / L"absent.exe").c_str(), L"", true, INFINITE));
+}
+
+// A script that names the setup itself (by path, file name or id), or the
+// program that started it, must not end the run. The parent cases run below
+// a launching probe, which passes the answer on only when it was not ended.
+TEST(KillProcess, NeverEndsItselfOrItsLauncher)
+{
+    const DWORD ended = 100;                         // matched nothing it may end: 0
+    const DWORD refused = 100 + ERROR_ACCESS_DENIED; // by id: refused
+    const struct {
+        const wchar_t* mode;
+        DWORD exitCode;
+    } cases[] = {
+        {L"self-path", ended},          {L"self-name", ended},          {L"self-id", refused},
+        {L"launch parent-path", ended}, {L"launch parent-id", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.mode, c.mode + wcslen(c.mode))));
+        EXPECT_EQ(c.exitCode, testsupport::runProgram(fixture(L"kill_probe.exe"), c.mode));
+    }
+
+    EXPECT_TRUE(IsOwnProcessOrLauncher(GetCurrentProcessId()));
+    ScratchDir dir(L"killown");
+    Running running;
+    running.processes.push_back(startWindowProbe(dir / L"other.exe", dir / L"other.txt", L"nowindow"));
+    ASSERT_TRUE(waitForFile(dir / L"other.txt", "ready"));
+    const DWORD child = GetProcessId(running.processes.back().get());
+    EXPECT_FALSE(IsOwnProcessOrLauncher(child));
+    EXPECT_EQ(0u, KillProcessById(child)); // others still end
+    EXPECT_TRUE(hasEnded(running.processes.back()));
 }

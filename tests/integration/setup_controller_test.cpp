@@ -169,17 +169,16 @@ TEST_F(ControllerProcess, PreparedPackageFillsWorkspaceAndFactsUntilCleanUp)
     EXPECT_TRUE(fileExists(wideWorkspace + L"PackageFiles\\Res\\note.txt"));
     EXPECT_TRUE(fileExists(wideWorkspace + L"PackageFiles\\Empty"));
 
-    // A second instance of the same product. Wine has no private namespaces, so
-    // neither process can name its mutex and both claim (the second gets an
-    // unnamed mutex). On Windows 7 and later the second one finds the first's
-    // mutex in the namespace and its claim is 0.
+    // A second instance of the same product finds the first one's mutex and
+    // does not claim. Wine has no private namespaces: the mutex lives under
+    // "Global"; on Windows 7 and later it lives in the private namespace.
     std::wstring second = makeProbe(L"setup2.exe", packageWith("6.2.5.6"));
     actions(L"prepare,claim");
     EXPECT_EQ(0u, testsupport::runProgram(second, L""));
     Report secondReport = readReport(L"setup2.exe.txt");
     EXPECT_EQ("1", secondReport["prepared"]);
     EXPECT_NE(workspace, secondReport["workspace"]);
-    EXPECT_EQ("1", secondReport["claimed"]);
+    EXPECT_EQ("0", secondReport["claimed"]);
 
     SetEvent(release_.get());
     EXPECT_EQ(0u, testsupport::waitForExit(first));

@@ -147,6 +147,48 @@ TEST(AppTask, CreateWritesTheTaskAsAsked)
     EXPECT_EQ(HRESULT(kTaskNotFound), readTask(kTask).activated);
 }
 
+// An interval the trigger cannot take (negative, 0, a day or more) is found
+// before the task of that name is deleted: the installed task survives.
+TEST(AppTask, BadIntervalKeepsTheExistingTask)
+{
+    ASSERT_EQ(rc::Ok, ManageAppTask(kTask, nullptr, nullptr, 0, TaskDelete, nullptr));
+    ASSERT_EQ(kNotImplemented, ManageAppTask(kTask, L"C:\\P\\t.exe", L"/old", 30, TaskCreate, L""));
+    const struct {
+        const char* name;
+        uint32_t interval;
+        uint32_t result;
+    } cases[] = {
+        {"negative", uint32_t(-5), uint32_t(E_INVALIDARG)},
+        {"a whole day", 1440, uint32_t(E_INVALIDARG)},
+        {"more than a day", 5000, uint32_t(E_INVALIDARG)},
+        {"zero: nothing to do", 0, rc::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, ManageAppTask(kTask, L"C:\\P\\new.exe", L"/new", c.interval, TaskCreate, L""));
+        TaskReadBack task = readTask(kTask);
+        ASSERT_EQ(S_OK, task.activated);
+        EXPECT_EQ(L"C:\\P\\t.exe", task.program);
+        EXPECT_EQ(30u, task.trigger.MinutesInterval);
+    }
+    // Through the action, as a script writes it.
+    for (const char* interval : {"-5", "1440"}) {
+        SCOPED_TRACE(interval);
+        actiontest::ActionUnderTest action(
+            std::string("<SetAppTaskScheduler Name=\"Orvikta Test Task\" Type=\"Create\" "
+                        "AppPath=\"C:\\P\\new.exe\" Interval=\"") +
+            interval + "\"/>");
+        ASSERT_TRUE(action.action);
+        EXPECT_EQ(uint32_t(E_INVALIDARG), action.execute());
+        EXPECT_EQ(L"C:\\P\\t.exe", readTask(kTask).program);
+    }
+    // The longest interval there is still replaces it.
+    EXPECT_EQ(kNotImplemented, ManageAppTask(kTask, L"C:\\P\\new.exe", L"/new", 1439, TaskCreate, L""));
+    EXPECT_EQ(L"C:\\P\\new.exe", readTask(kTask).program);
+    EXPECT_EQ(1439u, readTask(kTask).trigger.MinutesInterval);
+    EXPECT_EQ(rc::Ok, ManageAppTask(kTask, nullptr, nullptr, 0, TaskDelete, nullptr));
+}
+
 TEST(AppTask, NothingToDoAndMissingTasks)
 {
     const wchar_t missing[] = L"Orvikta Missing Task";

@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(nullptr, wcschr(path, L'.')) << path;
         root_ = path;
         DeleteDirectoryTree(root_.c_str());
-        ASSERT_EQ(0u, CreateDirectoryPath(root_.c_str()));
+        ASSERT_EQ(0u, CreateDirectoryChain(root_.c_str()));
     }
     void TearDown() override { DeleteDirectoryTree(root_.c_str()); }
 
@@ -377,7 +377,7 @@ TEST_F(Workspace, TargetIsFoundIgnoringCase)
     EXPECT_TRUE(archive.extract({}, L"", root_.c_str()));
 }
 
-TEST_F(Workspace, ExtractOverwritesAndStopsAtNoDotPath)
+TEST_F(Workspace, ExtractOverwritesAndWritesNoDotPath)
 {
     PackageWriter writer;
     ASSERT_TRUE(writer.addFile("a.txt", text("new")));
@@ -388,17 +388,17 @@ TEST_F(Workspace, ExtractOverwritesAndStopsAtNoDotPath)
     std::vector<PackageEntry> entries;
     ASSERT_TRUE(archive.readTree(&entries));
 
-    ASSERT_EQ(0u, CreateDirectoryPath((root_ + L"PackageFiles\\x.txt").c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain((root_ + L"PackageFiles").c_str()));
     ASSERT_TRUE(writeFileBytes(root_ + L"PackageFiles\\a.txt", text("old and longer")));
     ASSERT_TRUE(archive.extract(entries, L"\\PackageFiles\\a.txt", root_.c_str()));
     Bytes content;
     ASSERT_TRUE(readFileBytes(root_ + L"PackageFiles\\a.txt", &content));
     EXPECT_EQ(text("new"), content);
 
-    // No "." anywhere in "<workspace>\PackageFiles\docs\README": the whole path
-    // becomes a directory and the file cannot be written over it.
-    EXPECT_FALSE(archive.extract(entries, L"", root_.c_str()));
-    EXPECT_TRUE(IsDirectory((root_ + L"PackageFiles\\docs\\README").c_str()));
+    // No "." anywhere in "<workspace>\PackageFiles\docs\README": still a file.
+    EXPECT_TRUE(archive.extract(entries, L"", root_.c_str()));
+    ASSERT_TRUE(readFileBytes(root_ + L"PackageFiles\\docs\\README", &content));
+    EXPECT_EQ(text("readme"), content);
 }
 
 TEST_F(Workspace, WriteEntryChecks)
@@ -443,18 +443,8 @@ TEST(WorkspaceName, Format)
     EXPECT_STREQ(L"C:\\T\\OrviktaPackage_00004A3F\\", out);
     wchar_t small[20];
     EXPECT_FALSE(formatWorkspacePath(L"C:\\T\\", 1, small, 20));
-
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    ASSERT_TRUE(createWorkspace(out, MAX_PATH));
-    EXPECT_TRUE(PathIsDirectoryW(out)) << out;
-    RemoveDirectoryW(out);
-    size_t tempLength = wcslen(temp);
-    ASSERT_EQ(tempLength + 24, wcslen(out)) << out;
-    EXPECT_EQ(0, wcsncmp(out, temp, tempLength));
-    unsigned number = 0xFFFFFFFF;
-    EXPECT_EQ(1, swscanf(out + tempLength, L"OrviktaPackage_%8X\\", &number));
-    EXPECT_LE(number, 32767u);
+    ASSERT_TRUE(formatWorkspacePath(L"C:\\T\\", 0xFEDCBA98, out, MAX_PATH));
+    EXPECT_STREQ(L"C:\\T\\OrviktaPackage_FEDCBA98\\", out);
 }
 
 // Garbled, truncated and self-referencing blobs fail cleanly: every entry the

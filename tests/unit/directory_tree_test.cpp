@@ -43,51 +43,65 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         base_ = std::wstring(temp) + L"orv_dirs_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         ASSERT_EQ(std::wstring::npos, base_.find(L'.'));
-        ASSERT_EQ(0u, CreateDirectoryPath(base_.c_str()));
+        ASSERT_EQ(0u, CreateDirectoryChain(base_.c_str()));
     }
     void TearDown() override { DeleteDirectoryTree(base_.c_str()); }
 
     std::wstring base_;
 };
 
-TEST_F(DirectoryTree, CreateDirectoryPathDotRule)
+// Each caller says whether it has a directory or a file: names with or
+// without dots are created as what they are.
+TEST_F(DirectoryTree, ChainAndParentsCreateExactlyWhatIsAsked)
 {
     struct Case {
+        bool file; // CreateParentDirectories, else CreateDirectoryChain
         const wchar_t* path;
         std::vector<const wchar_t*> created;
         std::vector<const wchar_t*> notCreated;
     };
     const Case cases[] = {
-        {L"App 1.0\\bin", {L"App 1.0"}, {L"App 1.0\\bin"}},
-        {L"Data\\Logs", {L"Data", L"Data\\Logs"}, {}},
-        {L"Trail\\Slash\\", {L"Trail\\Slash"}, {}},
-        {L"x\\y\\setup.xml", {L"x\\y"}, {L"x\\y\\setup.xml"}},
-        {L"a.b\\c\\d", {L"a.b", L"a.b\\c"}, {L"a.b\\c\\d"}}, // a dot anywhere: "d" is a file
-        {L"Data\\\\Twice", {L"Data\\Twice"}, {}},
+        {false, L"App 1.0\\bin", {L"App 1.0", L"App 1.0\\bin"}, {}},
+        {false, L"Data\\Logs", {L"Data", L"Data\\Logs"}, {}},
+        {false, L"Trail\\Slash\\", {L"Trail\\Slash"}, {}},
+        {false, L"cache.d", {L"cache.d"}, {}},
+        {false, L"Data\\\\Twice", {L"Data\\Twice"}, {}},
+        {true, L"x\\y\\setup.xml", {L"x\\y"}, {L"x\\y\\setup.xml"}},
+        {true, L"docs\\README", {L"docs"}, {L"docs\\README"}},
+        {true, L"LICENSE", {}, {L"LICENSE"}},
+        {true, L"lib.v2\\a.txt", {L"lib.v2"}, {L"lib.v2\\a.txt"}},
+        {true, L"a.b\\c\\d", {L"a.b", L"a.b\\c"}, {L"a.b\\c\\d"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(0u, CreateDirectoryPath((base_ + c.path).c_str())) << c.path;
+        const std::wstring path = base_ + c.path;
+        EXPECT_EQ(0u, c.file ? CreateParentDirectories(path.c_str()) : CreateDirectoryChain(path.c_str()))
+            << c.path;
         for (const wchar_t* d : c.created)
             EXPECT_TRUE(IsDirectory((base_ + d).c_str())) << c.path << " " << d;
         for (const wchar_t* d : c.notCreated) EXPECT_FALSE(exists(base_ + d)) << c.path << " " << d;
     }
     // Existing levels are fine.
-    EXPECT_EQ(0u, CreateDirectoryPath((base_ + L"Data\\Logs").c_str()));
+    EXPECT_EQ(0u, CreateDirectoryChain((base_ + L"Data\\Logs").c_str()));
+    EXPECT_EQ(0u, CreateParentDirectories((base_ + L"Data\\Logs\\new.txt").c_str()));
 }
 
-TEST_F(DirectoryTree, CreateDirectoryPathFailures)
+TEST_F(DirectoryTree, ChainAndParentsFailures)
 {
-    EXPECT_EQ(rc::MissingArgument, CreateDirectoryPath(nullptr));
-    EXPECT_EQ(rc::MissingArgument, CreateDirectoryPath(L"C:\\"));
-    EXPECT_EQ(rc::MissingArgument, CreateDirectoryPath(L"abc"));
-
+    for (auto create : {CreateDirectoryChain, CreateParentDirectories}) {
+        EXPECT_EQ(rc::MissingArgument, create(nullptr));
+        EXPECT_EQ(rc::MissingArgument, create(L"C:\\"));
+        EXPECT_EQ(rc::MissingArgument, create(L"abc"));
+    }
     makeFile(base_ + L"blocker");
-    EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), CreateDirectoryPath((base_ + L"blocker\\sub\\more").c_str()));
+    EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), CreateDirectoryChain((base_ + L"blocker\\sub\\more").c_str()));
+    EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND),
+              CreateParentDirectories((base_ + L"blocker\\sub\\more.txt").c_str()));
     EXPECT_FALSE(exists(base_ + L"blocker\\sub"));
 
     // A path that would be cut creates nothing rather than some shorter directory.
     std::wstring longPath = base_ + std::wstring(300, L'n');
-    EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), CreateDirectoryPath(longPath.c_str()));
+    EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), CreateDirectoryChain(longPath.c_str()));
+    EXPECT_EQ(DWORD(ERROR_FILENAME_EXCED_RANGE), CreateParentDirectories((longPath + L"\\f").c_str()));
 }
 
 TEST_F(DirectoryTree, IsDirectory)
@@ -144,8 +158,8 @@ TEST_F(DirectoryTree, BusyFileIsParkedForRestart)
 TEST_F(DirectoryTree, DeleteDirectoryTreeRemovesEverything)
 {
     std::wstring tree = base_ + L"tree";
-    ASSERT_EQ(0u, CreateDirectoryPath((tree + L"\\sub\\deeper\\x.y").c_str()));
-    ASSERT_EQ(0u, CreateDirectoryPath((tree + L"\\empty").c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain((tree + L"\\sub\\deeper").c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain((tree + L"\\empty").c_str()));
     makeFile(tree + L"\\a.txt", FILE_ATTRIBUTE_READONLY);
     makeFile(tree + L"\\sub\\b");
     makeFile(tree + L"\\sub\\deeper\\c.dat", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
@@ -162,7 +176,7 @@ TEST_F(DirectoryTree, DeleteDirectoryTreeRemovesEverything)
 TEST_F(DirectoryTree, DeleteDirectoryTreeWithBusyFile)
 {
     std::wstring tree = base_ + L"locked";
-    ASSERT_EQ(0u, CreateDirectoryPath((tree + L"\\sub\\x.y").c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain((tree + L"\\sub").c_str()));
     makeFile(tree + L"\\keep.dll");
     makeFile(tree + L"\\other.txt");
     makeFile(tree + L"\\sub\\x.txt");

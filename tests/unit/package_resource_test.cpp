@@ -102,7 +102,8 @@ TEST_F(PackageResource, RealisticPackageExtractsByteForByte)
     };
     for (const auto& [path, content] : expected) {
         std::wstring full = source_ + path;
-        ASSERT_EQ(0u, CreateDirectoryPath(full.back() == L'\\' ? (full + L"x.y").c_str() : full.c_str()));
+        ASSERT_EQ(0u, full.back() == L'\\' ? CreateDirectoryChain(full.c_str())
+                                           : CreateParentDirectories(full.c_str()));
         if (full.back() != L'\\') {
             ASSERT_TRUE(writeFileBytes(full, content));
         }
@@ -129,7 +130,7 @@ TEST_F(PackageResource, RealisticPackageExtractsByteForByte)
     std::vector<PackageEntry> entries;
     ASSERT_TRUE(archive.readTree(&entries));
     EXPECT_EQ(expected.size(), entries.size());
-    ASSERT_EQ(0u, CreateDirectoryPath(workspace_.c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain(workspace_.c_str()));
     ASSERT_TRUE(archive.extract(entries, L"", workspace_.c_str()));
 
     Tree got;
@@ -154,7 +155,7 @@ namespace {
 
 TEST_F(PackageResource, FolderNamesTakeTheChosenCodePage)
 {
-    ASSERT_EQ(0u, CreateDirectoryPath(source_.c_str()));
+    ASSERT_EQ(0u, CreateDirectoryChain(source_.c_str()));
     ASSERT_TRUE(writeFileBytes(source_ + L"caf\x00E9.txt", {'c'}));
 
     PackageWriter ascii;
