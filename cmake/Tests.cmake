@@ -41,3 +41,11 @@ foreach(corpus ${ORV_FUZZ_CORPORA})
         set_tests_properties(fuzz.replay_${target} PROPERTIES LABELS fuzz TIMEOUT 300)
     endif()
 endforeach()
+
+# Native unit tests of the parsers (host build, with the sanitizers).
+file(GLOB ORV_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
+foreach(source ${ORV_NATIVE_TESTS})
+    get_filename_component(name ${source} NAME_WE)
+    add_test(NAME native.${name} COMMAND ${ORV_HOST_BIN}/native/${name} --gtest_brief=1)
+    set_tests_properties(native.${name} PROPERTIES LABELS native TIMEOUT 300)
+endforeach()

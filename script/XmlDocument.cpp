@@ -31,7 +31,14 @@ uint32_t xmlParse(const char* text, uint32_t length, TiXmlDocument** document)
     memcpy(padded.get(), text, textLength);
     memset(padded.get() + textLength, 0, kParsePadding);
     text = padded.get();
-    if (!xmlNestingWithin(text, kMaxXmlNesting)) return rc::XmlTooDeep;
+    switch (scanXmlNesting(text, kMaxXmlNesting)) {
+    case XmlScan::Within:
+        break;
+    case XmlScan::TooDeep:
+        return rc::XmlTooDeep;
+    case XmlScan::HiddenMarkup:
+        return rc::XmlNotWellFormed;
+    }
 
     std::unique_ptr<TiXmlDocument> parsed(new (std::nothrow) TiXmlDocument());
     if (!parsed) return rc::OutOfMemory;
