@@ -64,83 +64,14 @@ protected:
 
 // The worked example, spelled out byte by byte.
 const unsigned char kWorkedExample[76] = {
-    'a',
-    'b',
-    'c', // 0-2 file data
-    0,
-    0,
-    0,
-    0,
-    3,
-    0,
-    0,
-    0,
-    0x00,
-    'a',
-    '.',
-    't',
-    'x',
-    't',
-    5,
-    0,
-    0,
-    0, // 3-20 entry
-       // a.txt
-    0,
-    0,
-    0,
-    0,
-    1,
-    0,
-    0,
-    0, // 21-28 table of D
-    0,
-    0,
-    0,
-    0,
-    29,
-    0,
-    0,
-    0,
-    0x80,
-    'D',
-    1,
-    0,
-    0,
-    0, // 29-42 entry D
-    0,
-    0,
-    0,
-    0,
-    1,
-    0,
-    0,
-    0, // 43-50 root table
-    'T',
-    'h',
-    'i',
-    's',
-    ' ',
-    'i',
-    's',
-    ' ',
-    'a',
-    ' ',
-    'f',
-    'i',
-    'l',
-    'e',
-    ' ',
-    'l',
-    'i',
-    's',
-    't',
-    ' ',
-    '.',
-    21,
-    0,
-    0,
-    0,
+    'a', 'b', 'c',                                                                           // 0-2 file data
+    0,   0,   0,   0,   3,   0,   0,   0,   0x00, 'a', '.', 't', 'x', 't', 5,   0,   0,   0, // 3-20 entry
+                                                                                             // a.txt
+    0,   0,   0,   0,   1,   0,   0,   0,                                // 21-28 table of D
+    0,   0,   0,   0,   29,  0,   0,   0,   0x80, 'D', 1,   0,   0,   0, // 29-42 entry D
+    0,   0,   0,   0,   1,   0,   0,   0,                                // 43-50 root table
+    'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'a',  ' ', 'f', 'i', 'l', 'e', ' ', 'l', 'i', 's', 't',
+    ' ', '.', 21,  0,   0,   0,
 };
 
 TEST(PackageWriter, ReproducesWorkedExample)
