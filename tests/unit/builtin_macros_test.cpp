@@ -196,10 +196,10 @@ TEST(BuiltinMacros, LosslessMeansTheValueReadsBackUnchanged)
         uint32_t result;
     } cases[] = {
         {&utf8, L"C:\\Users\\临时\\Desktop", 1},
-        {&utf8, L"C:\\Users\\Ren\xE9e\\Desktop", 1},
+        {&utf8, L"C:\\Users\\Ren\u00E9e\\Desktop", 1},
         {&utf8, std::wstring(L"C:\\Users\\x") + wchar_t(0xD800) + L"\\Desktop", 0}, // lone surrogate
-        {&ansi, L"C:\\Users\\Ren\xE9e\\Desktop", 1},
-        {&ansi, L"C:\\Users\\\x0100dam\\Desktop", 0}, // best fit would give "Adam"
+        {&ansi, L"C:\\Users\\Ren\u00E9e\\Desktop", 1},
+        {&ansi, L"C:\\Users\\\u0100dam\\Desktop", 0}, // best fit would give "Adam"
         {&ansi, L"C:\\Users\\临时\\Desktop", 0},      // default character "?"
     };
     for (const auto& c : cases) {

@@ -262,9 +262,11 @@ TEST(SetupScript, NestingDepthIsBoundedBeforeParsing)
         {declaration + repeat("<_>", 9000), rc::XmlTooDeep}, // never closed
         {declaration + "<Config>" + repeat("<e/>", 9000) + "</Config>", rc::Ok},
         // Markup inside comments, sections and attribute values opens nothing.
-        {declaration + "<!-- " + repeat("<", 300) + " --><Config a='" + repeat("<", 300) + "'><![CDATA[" +
-             repeat("<b>", 300) + "]]><?pi " + repeat("<c>", 300) + "?></Config>",
+        {declaration + "<!-- " + repeat("<b>", 300) + " --><Config a='" + repeat("<b>", 300) + "'><![CDATA[" +
+             repeat("<b>", 300) + "]]><?pi " + repeat("<b", 300) + "?></Config>",
          rc::Ok},
+        // A processing instruction ends at its first ">", as the parser reads it.
+        {declaration + "<Config><?pi " + repeat("<b>", 300) + "?></Config>", rc::XmlTooDeep},
     };
     for (const auto& c : cases) {
         TempFile file(c.bytes);
