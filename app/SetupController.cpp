@@ -1,5 +1,7 @@
 #include "app/SetupController.h"
+#include "actions/ActionCreators.h"
 #include "app/InstalledProduct.h"
+#include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
 #include "package/PackageArchive.h"
@@ -52,6 +54,7 @@ SetupController* SetupController::instance()
 SetupController::SetupController()
 {
     NamedObjects::startup();
+    registerBuiltinActionKinds();
     factory_ = new (std::nothrow) ActionFactory();
     wchar_t temp[MAX_PATH] = {};
     DWORD length = GetTempPathW(MAX_PATH, temp);
@@ -107,9 +110,16 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
 
     TextValue scriptFile(context_.workspace);
     scriptFile += scriptPath;
-    if (script_.load(scriptFile.ansi()) != rc::Ok) return false;
-    script_.setBuiltinMacros(context_.workspace.ansi());
-    if (script_.expand() != rc::Ok) return false;
+    // Wide paths throughout: the ANSI form of a temporary folder under a
+    // Chinese user name on a Western system names no folder.
+    if (script_.load(scriptFile.wide()) != rc::Ok) return false;
+    script_.setBuiltinMacros(context_.workspace.wide());
+    if (script_.expand() != rc::Ok) {
+        // A macro left out because the script's encoding cannot spell its
+        // value is what made the expansion fail when the script uses it.
+        reportUnstoredMacro(script_, silent_ != 0);
+        return false;
+    }
 
     if (script_.getString("ProductCode", context_.productCode) != rc::Ok) return false;
     if (script_.getString("ProductName", context_.productName) != rc::Ok) return false;

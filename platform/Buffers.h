@@ -4,6 +4,7 @@
 
 // Whole file, zero-terminated; free with freeBuffer.
 uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length);
+uint32_t readWholeFile(const wchar_t* path, unsigned char** buffer, uint32_t* length);
 uint32_t allocBuffer(void** out, const void* source, size_t size);
 void freeBuffer(void** pointer);
 

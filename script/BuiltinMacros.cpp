@@ -2,9 +2,9 @@
 
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
+#include "platform/CodePages.h"
 #include "platform/TextValue.h"
 
-#include <shlobj.h>
 #include <cwchar>
 
 const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
@@ -14,22 +14,6 @@ const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
 };
 
 namespace {
-
-class WindowsMacroSystem : public MacroSystem {
-public:
-    bool is64Bit() override { return is64BitSystem(); }
-    void setFsRedirection(int disable) override { setWow64FsRedirection(disable); }
-    HRESULT folderPath(int csidl, wchar_t* path) override
-    {
-        return SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE | CSIDL_FLAG_DONT_UNEXPAND, nullptr,
-                                SHGFP_TYPE_DEFAULT, path);
-    }
-    bool programPath(wchar_t* path) override
-    {
-        DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-        return n > 0 && n < MAX_PATH; // a cut path would name another file
-    }
-};
 
 // Redirection off for the first six lookups on a 64-bit system, on again
 // whichever way the scope is left.
@@ -91,7 +75,7 @@ public:
         return store("sys64", sys64.wide());
     }
 
-    bool otherFolders(const char* sourceRoot, int32_t languageIndex)
+    bool otherFolders(const wchar_t* sourceRoot, int32_t languageIndex)
     {
         wchar_t path[MAX_PATH] = {};
         if (!storeFolder("win", CSIDL_WINDOWS, path) || !storeFolder("userappdata", CSIDL_APPDATA, path) ||
@@ -107,8 +91,7 @@ public:
             !storeFolder("commonprograms", CSIDL_COMMON_PROGRAMS, path))
             return false;
 
-        TextValue root(sourceRoot, CP_ACP);
-        if (root.empty() || !store("srcroot", root.wide())) return false;
+        if (!store("srcroot", sourceRoot)) return false;
 
         if (!storeFolder("userdesktop", CSIDL_DESKTOP, path) ||
             !storeFolder("commondesktop", CSIDL_COMMON_DESKTOPDIRECTORY, path))
@@ -128,17 +111,19 @@ private:
 
 } // namespace
 
-MacroSystem& windowsMacroSystem()
+bool computeBuiltinMacros(MacroSystem& system, const wchar_t* sourceRoot, int32_t languageIndex,
+                          MacroSink& sink)
 {
-    static WindowsMacroSystem system;
-    return system;
+    if (!sourceRoot || !*sourceRoot) return false;
+    MacroRun run(system, sink);
+    return run.systemFolders() && run.otherFolders(sourceRoot, languageIndex);
 }
 
 bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex, MacroSink& sink)
 {
     if (!sourceRoot || !*sourceRoot) return false;
-    MacroRun run(system, sink);
-    return run.systemFolders() && run.otherFolders(sourceRoot, languageIndex);
+    TextValue root(sourceRoot, kAnsiCodePage);
+    return !root.empty() && computeBuiltinMacros(system, root.wide(), languageIndex, sink);
 }
 
 bool parentDirectoryOf(const wchar_t* path, wchar_t* parent, size_t capacity)

@@ -1,5 +1,7 @@
 #pragma once
-#include <windows.h>
+#include "platform/ShellFolderIds.h"
+
+#include <cstddef>
 #include <cstdint>
 
 // What the built-in macros read from the system; the Windows one serves the
@@ -34,6 +36,9 @@ public:
 // the first lookup or store that fails: false, later macros are not stored.
 // On a 64-bit system redirection is off around the first six lookups, and
 // switched on again on every path.
+bool computeBuiltinMacros(MacroSystem& system, const wchar_t* sourceRoot, int32_t languageIndex,
+                          MacroSink& sink);
+// The same with the root as an ANSI path.
 bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex,
                           MacroSink& sink);
 
