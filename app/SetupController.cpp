@@ -5,6 +5,7 @@
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
 #include "package/PackageArchive.h"
+#include "package/Workspace.h"
 #include "platform/NamedObjects.h"
 #include "platform/ResultCodes.h"
 #include "script/ActionFactory.h"

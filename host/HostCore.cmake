@@ -30,7 +30,9 @@ set(HOSTCORE_SOURCES
     script/ScriptAction.cpp
     script/ScriptElement.cpp
     script/ScriptEncoding.cpp
+    script/ScriptVocabulary.cpp
     script/SetupScript.cpp
+    script/StringFallback.cpp
     script/VariableTable.cpp
     script/XmlDocument.cpp
     script/XmlNesting.cpp

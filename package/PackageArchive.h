@@ -1,5 +1,4 @@
 #pragma once
-#include "package/Workspace.h"
 #include "platform/TextValue.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "ActionTestSupport.h"
 #include "FileTestSupport.h"
 #include "package/PackageArchive.h"
+#include "package/Workspace.h"
 #include "services/FileSystem.h"
 #include "tools/packager/PackageWriter.h"
 

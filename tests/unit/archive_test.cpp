@@ -1,4 +1,5 @@
 #include "package/PackageArchive.h"
+#include "package/Workspace.h"
 #include "platform/Handles.h"
 #include "platform/TextFunctions.h"
 #include "tests/support/FileBytes.h"
