@@ -36,6 +36,9 @@ public:
         std::vector<Node> children;
     };
 
+    // The root directory's tree, for callers that pick parts of it.
+    const Node& root() const { return root_; }
+
 private:
     Node* directoryAt(const std::vector<std::string>& parts, size_t count);
 

@@ -1,71 +1,195 @@
 #include "tools/setupbuilder/SetupBuilder.h"
 
-#include "package/PackageArchive.h"
-#include "platform/Handles.h"
-#include "platform/TextFunctions.h"
-#include "tools/scriptcheck/ScriptChecker.h"
+#include "tools/setupbuilder/IconGroup.h"
+#include "tools/setupbuilder/PeImage.h"
+#include "tools/setupbuilder/ScriptFacts.h"
+#include "tools/setupbuilder/ScriptGate.h"
+#include "tools/setupbuilder/SignCommand.h"
+#include "tools/setupbuilder/UninstallerPackage.h"
+#include "tools/setupbuilder/VersionInfo.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <windows.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool samePath(const std::wstring& a, const std::wstring& b)
+constexpr uint16_t kPackageResourceType = 256;
+constexpr uint16_t kPackageResourceId = 170;
+constexpr uint16_t kNeutralLanguage = 0;
+
+std::string shown(const fs::path& path)
+{
+    return path.u8string();
+}
+
+bool samePath(const fs::path& a, const fs::path& b)
 {
     std::error_code error;
     if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return compareWideTextNoCase(fs::absolute(a, error).c_str(), fs::absolute(b, error).c_str()) == 0;
+    return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
 }
 
-// The package as the written program will hand it to the engine.
-bool carriesPackage(const std::wstring& path, const Bytes& blob)
+bool writeFile(const fs::path& path, const Bytes& bytes)
 {
-    UniqueModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (!module) return false;
-    unsigned char* data = nullptr;
-    uint32_t size = 0;
-    if (!loadPackageResource(kPackageResourceId, &data, &size, module.get())) return false;
-    bool same = size == blob.size() && std::memcmp(data, blob.data(), size) == 0;
-    std::free(data);
-    return same;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
 
-// Copies the engine to the output and embeds `blob`; the output is removed
-// again when that fails.
-uint32_t writeSetup(const SetupBuildRequest& request, const Bytes& blob, std::string* report)
+// Everything a program of this product gets beside its package.
+struct Dressing {
+    FileProperties properties;
+    bool hasProperties = false;
+    Bytes icon;
+};
+
+// A copy of the engine with `blob` as its only package and the dressing.
+uint32_t dressEngine(const PeImage& engine, const Bytes& blob, const Dressing& dressing, Bytes* program,
+                     std::string* report)
+{
+    PeImage image = engine;
+    ResourceTree& resources = image.resources();
+    const ResourceKey type = ResourceKey::number(kPackageResourceType);
+    const ResourceKey id = ResourceKey::number(kPackageResourceId);
+    resources.remove(type, id); // a setup used as the engine never passes on its package
+    resources.set(type, id, kNeutralLanguage, {blob, 0});
+    if (dressing.hasProperties) setVersionResource(resources, dressing.properties);
+    std::string error;
+    if (!dressing.icon.empty() && !replaceIconGroup(resources, dressing.icon, &error)) {
+        *report += "the icon cannot be used: " + error + "\n";
+        return buildcode::BadIcon;
+    }
+    *program = image.write();
+    return 0;
+}
+
+// The written program, read back as the engine will find its package.
+bool carriesPackage(const fs::path& path, const Bytes& blob)
+{
+    Bytes bytes;
+    PeImage image;
+    std::string error;
+    if (!readFileContent(path, &bytes) || !image.read(std::move(bytes), &error)) return false;
+    const ResourceTree::Names* packages = image.resources().find(ResourceKey::number(kPackageResourceType));
+    if (!packages || packages->size() != 1) return false;
+    const ResourceTree::Languages& languages = packages->begin()->second;
+    return !packages->begin()->first.named && packages->begin()->first.id == kPackageResourceId &&
+           languages.size() == 1 && languages.begin()->first == kNeutralLanguage &&
+           languages.begin()->second.bytes == blob;
+}
+
+uint32_t sign(const SetupBuildRequest& request, const fs::path& file, std::string* report)
+{
+    if (request.signCommand.empty()) return 0;
+    std::string output;
+    if (runSignCommand(request.signCommand, file, &output)) {
+        *report += "signed " + shown(file) + "\n";
+        return 0;
+    }
+    *report += "the signing command failed on " + shown(file) + ":\n  " +
+               signCommandFor(request.signCommand, file) + "\n" + output +
+               (output.empty() || output.back() == '\n' ? "" : "\n");
+    return buildcode::SignFailed;
+}
+
+// Writes a program to `path`, signs it and reads back what the signing left.
+uint32_t writeSigned(const SetupBuildRequest& request, const fs::path& path, const Bytes& program,
+                     std::string* report)
+{
+    if (!writeFile(path, program)) {
+        *report += "cannot write " + shown(path) + "\n";
+        return buildcode::WriteFailed;
+    }
+    return sign(request, path, report);
+}
+
+uint32_t readEngine(const SetupBuildRequest& request, PeImage* engine, std::string* report)
 {
     if (samePath(request.engine, request.output)) {
-        *report += "the output would replace the engine itself\n";
+        *report += "the output would replace the engine itself: " + shown(request.output) + "\n";
         return buildcode::SamePath;
     }
-    if (!CopyFileW(request.engine.c_str(), request.output.c_str(), FALSE)) {
-        uint32_t code = GetLastError();
-        *report += "cannot copy the engine (code " + hexCode(code) + ")\n";
-        return code;
+    Bytes bytes;
+    std::string error;
+    if (!readFileContent(request.engine, &bytes) || bytes.empty()) {
+        *report += "cannot read the engine " + shown(request.engine) + "\n";
+        return buildcode::BadEngine;
     }
-    uint32_t code = embedPackage(request.output, blob);
-    if (code == 0 && !carriesPackage(request.output, blob)) code = buildcode::VerifyFailed;
-    if (code != 0) {
-        DeleteFileW(request.output.c_str());
-        *report += "cannot embed the package (code " + hexCode(code) + ")\n";
-        return code;
+    if (!engine->read(std::move(bytes), &error)) {
+        *report += shown(request.engine) + ": " + error + "\n";
+        return buildcode::BadEngine;
     }
-    *report +=
-        "packed " + std::to_string(blob.size()) + " bytes into " + fs::path(request.output).u8string() + "\n";
     return 0;
+}
+
+uint32_t readIcon(const SetupBuildRequest& request, Dressing* dressing, std::string* report)
+{
+    if (request.icon.empty()) return 0;
+    if (!readFileContent(request.icon, &dressing->icon) || dressing->icon.empty()) {
+        *report += "cannot read the icon " + shown(request.icon) + "\n";
+        return buildcode::BadIcon;
+    }
+    return 0;
+}
+
+// Writes the setup and checks that it carries the package; the output is
+// removed again when anything fails.
+uint32_t writeSetup(const SetupBuildRequest& request, const PeImage& engine, const Bytes& blob,
+                    const Dressing& dressing, std::string* report)
+{
+    Bytes program;
+    uint32_t code = dressEngine(engine, blob, dressing, &program, report);
+    if (code == 0) code = writeSigned(request, request.output, program, report);
+    if (code == 0 && !carriesPackage(request.output, blob)) {
+        *report += shown(request.output) + " does not carry the package after writing\n";
+        code = buildcode::VerifyFailed;
+    }
+    if (code != 0) {
+        std::error_code ignored;
+        fs::remove(request.output, ignored);
+        return code;
+    }
+    *report += "packed " + std::to_string(blob.size()) + " bytes into " + shown(request.output) + " (" +
+               std::to_string(fs::file_size(request.output)) + " bytes)\n";
+    return 0;
+}
+
+// The slim uninstaller: the engine with the script and what the uninstall
+// lists take from the package, dressed and signed like the setup.
+uint32_t makeUninstaller(const SetupBuildRequest& request, const PeImage& engine, const PackageWriter& whole,
+                         const ScriptFacts& facts, const Dressing& dressing, Bytes* uninstaller,
+                         std::string* report)
+{
+    std::vector<std::string> missing;
+    PackageWriter slim = uninstallerPackage(whole, facts.uninstallReferences, &missing);
+    for (const std::string& reference : missing)
+        *report += "warning: the uninstall lists name " + reference + ", which the package does not hold\n";
+    Bytes program;
+    uint32_t code = dressEngine(engine, slim.build("PackageFiles"), dressing, &program, report);
+    if (code != 0) return code;
+    if (request.signCommand.empty()) {
+        *uninstaller = std::move(program);
+        return 0;
+    }
+    fs::path temporary = request.output;
+    temporary += ".Uninstall.exe";
+    code = writeSigned(request, temporary, program, report);
+    if (code == 0 && !readFileContent(temporary, uninstaller)) {
+        *report += "cannot read back " + shown(temporary) + "\n";
+        code = buildcode::WriteFailed;
+    }
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return code;
 }
 
 } // namespace
 
-bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blob, std::string* error)
+bool packProductFolder(const fs::path& folder, unsigned codePage, Bytes* blob, std::string* error)
 {
-    fs::path files = fs::path(folder) / L"PackageFiles";
+    fs::path files = folder / "PackageFiles";
     std::error_code status;
     if (!fs::is_directory(files, status)) {
         *error = "the product folder has no PackageFiles folder";
@@ -79,38 +203,63 @@ bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blo
 
 uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* report)
 {
-    std::ifstream in(fs::path(request.productFolder), std::ios::binary);
-    Bytes blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) blob.clear();
-    if (blob.empty()) {
-        *report += "the archive file cannot be read or is empty\n";
+    Bytes blob;
+    if (!readFileContent(request.productFolder, &blob) || blob.empty()) {
+        *report += "the archive file " + shown(request.productFolder) + " cannot be read or is empty\n";
         return buildcode::PackFailed;
     }
-    return writeSetup(request, blob, report);
+    PeImage engine;
+    Dressing dressing;
+    uint32_t code = readEngine(request, &engine, report);
+    if (code == 0) code = readIcon(request, &dressing, report);
+    if (code == 0) code = writeSetup(request, engine, blob, dressing, report);
+    return code;
 }
 
 uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
 {
-    fs::path script = fs::path(request.productFolder) / L"PackageFiles" / L"SetupScript.xml";
-    CheckFindings findings;
-    ScriptChecker checker;
-    checker.setProductFolder(fs::absolute(request.productFolder).wstring());
-    uint32_t code = checker.checkFile(script.c_str(), findings);
-    if (code != 0) {
-        *report += script.u8string() + ": cannot be read (code " + hexCode(code) + ")\n";
+    uint32_t code = checkProductScript(request.productFolder, report);
+    if (code != 0) return code;
+
+    fs::path files = request.productFolder / "PackageFiles";
+    Bytes script;
+    ScriptFacts facts;
+    std::string error;
+    if (!readFileContent(files / "SetupScript.xml", &script) ||
+        readScriptFacts(std::string(script.begin(), script.end()), &facts, &error) != 0) {
+        *report +=
+            shown(files / "SetupScript.xml") + ": " + (error.empty() ? "cannot be read" : error) + "\n";
         return buildcode::NoScript;
     }
-    *report += formatFindings(script.u8string().c_str(), findings);
-    if (countErrors(findings) > 0) {
-        *report += "the script has errors: no setup was built\n";
-        return buildcode::ScriptHasErrors;
-    }
 
-    Bytes blob;
-    std::string error;
-    if (!packProductFolder(request.productFolder, request.nameCodePage, &blob, &error)) {
+    PeImage engine;
+    Dressing dressing;
+    code = readEngine(request, &engine, report);
+    if (code == 0) code = readIcon(request, &dressing, report);
+    if (code != 0) return code;
+    dressing.hasProperties = true;
+    dressing.properties = {facts.productName, facts.version, facts.publisher, facts.copyright,
+                           facts.productName + " Setup"};
+
+    PackageWriter whole;
+    if (!addFolder(whole, files, request.nameCodePage, &error)) {
         *report += "cannot pack the product folder: " + error + "\n";
         return buildcode::PackFailed;
     }
-    return writeSetup(request, blob, report);
+    if (facts.takesBuiltUninstaller) {
+        std::error_code status;
+        if (fs::exists(files / "Uninstall.exe", status)) {
+            *report +=
+                shown(files / "Uninstall.exe") +
+                ": the builder makes the uninstaller itself; remove this file from the product folder\n";
+            return buildcode::PackFailed;
+        }
+        Bytes uninstaller;
+        code = makeUninstaller(request, engine, whole, facts, dressing, &uninstaller, report);
+        if (code != 0) return code;
+        *report += "made the uninstaller PackageFiles\\Uninstall.exe (" + std::to_string(uninstaller.size()) +
+                   " bytes)\n";
+        whole.addFile("Uninstall.exe", std::move(uninstaller));
+    }
+    return writeSetup(request, engine, whole.build("PackageFiles"), dressing, report);
 }
