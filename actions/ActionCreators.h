@@ -1,4 +1,5 @@
 #pragma once
+#include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 
 // Creators of the fourteen action kinds, one per element name. Each returns a
@@ -18,9 +19,10 @@ ScriptAction* createRegCertFileAction(ScriptElement* element);
 ScriptAction* createUnRegCertAction(ScriptElement* element);
 ScriptAction* createSetAppTaskSchedulerAction(ScriptElement* element);
 
-struct BuiltinKind {
-    const char* name;
-    ActionCreator creator;
-};
+using BuiltinKind = ActionKindEntry;
 // The fourteen kinds in registration order.
 extern const BuiltinKind kBuiltinKinds[14];
+
+// Makes the fourteen kinds the ones every default ActionFactory registers;
+// the program calls it at start-up, tests before they make such a factory.
+void registerBuiltinActionKinds();

@@ -16,3 +16,8 @@ const BuiltinKind kBuiltinKinds[14] = {
     {"UnRegCert", createUnRegCertAction},
     {"SetAppTaskScheduler", createSetAppTaskSchedulerAction},
 };
+
+void registerBuiltinActionKinds()
+{
+    setDefaultActionKinds(kBuiltinKinds, sizeof kBuiltinKinds / sizeof kBuiltinKinds[0]);
+}

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ProductVersion.h"
+#include "platform/ProductVersion.h"
 #include "platform/RefCounted.h"
 #include "platform/TextValue.h"
 #include <cstdint>

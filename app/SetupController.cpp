@@ -1,4 +1,5 @@
 #include "app/SetupController.h"
+#include "actions/ActionCreators.h"
 #include "app/InstalledProduct.h"
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
@@ -52,6 +53,7 @@ SetupController* SetupController::instance()
 SetupController::SetupController()
 {
     NamedObjects::startup();
+    registerBuiltinActionKinds();
     factory_ = new (std::nothrow) ActionFactory();
     wchar_t temp[MAX_PATH] = {};
     DWORD length = GetTempPathW(MAX_PATH, temp);

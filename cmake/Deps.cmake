@@ -4,32 +4,10 @@
 
 set(DEPS_SOURCE_DIR ${CMAKE_BINARY_DIR}/_debsrc)
 # The newest libpng1.6 in the archive has no source package; pin the last one that has.
-set(TINYXML_DEB_VERSION 2.6.2-6+deb12u1)
 set(LIBPNG_DEB_VERSION 1.6.39-2+deb12u5)
 
-function(fetch_debian_source package version dir_out)
-    string(REGEX REPLACE "-[^-]*$" "" upstream ${version})
-    set(dir ${DEPS_SOURCE_DIR}/${package}-${upstream})
-    if(NOT EXISTS ${dir})
-        file(MAKE_DIRECTORY ${DEPS_SOURCE_DIR})
-        message(STATUS "apt-get source ${package}=${version}")
-        execute_process(COMMAND apt-get source -q ${package}=${version}
-                        WORKING_DIRECTORY ${DEPS_SOURCE_DIR}
-                        RESULT_VARIABLE result OUTPUT_QUIET)
-        if(NOT result EQUAL 0 OR NOT EXISTS ${dir})
-            message(FATAL_ERROR "apt-get source ${package}=${version} failed; run scripts/install-deps (it enables deb-src)")
-        endif()
-    endif()
-    set(${dir_out} ${dir} PARENT_SCOPE)
-endfunction()
-
-# TinyXML
-fetch_debian_source(tinyxml ${TINYXML_DEB_VERSION} TINYXML_DIR)
-add_library(tinyxml STATIC
-    ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
-    ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)
-target_include_directories(tinyxml SYSTEM PUBLIC ${TINYXML_DIR})
-target_compile_options(tinyxml PRIVATE -w)
+# fetch_debian_source and TinyXML, shared with the host build.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
 # zlib (static, from the mingw package)
 find_library(ZLIB_STATIC NAMES libz.a REQUIRED)

@@ -1,16 +1,17 @@
 #include "platform/Buffers.h"
-#include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/UniqueResource.h"
+#include "platform/WideFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length)
+namespace {
+
+uint32_t readOpenedFile(UniqueStdFile file, unsigned char** buffer, uint32_t* length)
 {
-    if (!path || !buffer || !length) return rc::MissingArgument;
-    UniqueStdFile file(fopen(path, "rb"));
     if (!file) return rc::CannotOpen;
 
     if (fseek(file.get(), 0, SEEK_END) != 0) return rc::CannotOpen;
@@ -18,14 +19,29 @@ uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* lengt
     if (end < 0 || fseek(file.get(), 0, SEEK_SET) != 0) return rc::CannotOpen;
     size_t size = static_cast<size_t>(end);
 
-    // One spare zero byte, so the content can be read as terminated text.
-    std::unique_ptr<unsigned char, decltype(&free)> data(static_cast<unsigned char*>(calloc(size + 1, 1)),
-                                                         &free);
+    // Spare zero bytes, so the content can be read as terminated text (a
+    // parser that looks a few bytes ahead of a cut sequence stays inside).
+    std::unique_ptr<unsigned char, decltype(&free)> data(
+        static_cast<unsigned char*>(calloc(size + kWholeFileSpareZeros, 1)), &free);
     if (!data) return rc::OutOfMemory;
     if (fread(data.get(), 1, size, file.get()) != size) return rc::ShortRead;
     *buffer = data.release();
     *length = static_cast<uint32_t>(size);
     return rc::Ok;
+}
+
+} // namespace
+
+uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length)
+{
+    if (!path || !buffer || !length) return rc::MissingArgument;
+    return readOpenedFile(UniqueStdFile(fopen(path, "rb")), buffer, length);
+}
+
+uint32_t readWholeFile(const wchar_t* path, unsigned char** buffer, uint32_t* length)
+{
+    if (!path || !buffer || !length) return rc::MissingArgument;
+    return readOpenedFile(UniqueStdFile(openWideFile(path, L"rb")), buffer, length);
 }
 
 uint32_t allocBuffer(void** out, const void* source, size_t size)

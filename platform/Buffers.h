@@ -2,8 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Whole file, zero-terminated; free with freeBuffer.
+// Zero bytes after the content of a whole file read.
+constexpr size_t kWholeFileSpareZeros = 4;
+
+// Whole file, followed by kWholeFileSpareZeros zero bytes; free with freeBuffer.
 uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length);
+uint32_t readWholeFile(const wchar_t* path, unsigned char** buffer, uint32_t* length);
 uint32_t allocBuffer(void** out, const void* source, size_t size);
 void freeBuffer(void** pointer);
 

@@ -1,44 +1,11 @@
 #pragma once
+#include "platform/UniqueResource.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <wincrypt.h>
-#include <cstdio>
-#include <utility>
 
 // Small owners for Windows resources, so every path releases what it opened.
-
-template <class Traits> class UniqueResource {
-public:
-    using Type = typename Traits::Type;
-    UniqueResource() = default;
-    explicit UniqueResource(Type value) : value_(value) {}
-    UniqueResource(const UniqueResource&) = delete;
-    UniqueResource& operator=(const UniqueResource&) = delete;
-    UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
-    UniqueResource& operator=(UniqueResource&& other) noexcept
-    {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    ~UniqueResource() { reset(); }
-
-    Type get() const { return value_; }
-    Type* put()
-    {
-        reset();
-        return &value_;
-    }
-    Type release() { return std::exchange(value_, Traits::invalid()); }
-    void reset(Type value = Traits::invalid())
-    {
-        if (Traits::valid(value_)) Traits::close(value_);
-        value_ = value;
-    }
-    explicit operator bool() const { return Traits::valid(value_); }
-
-private:
-    Type value_ = Traits::invalid();
-};
 
 struct KernelHandleTraits {
     using Type = HANDLE;
@@ -92,14 +59,6 @@ struct WindowTraits {
     static bool valid(Type h) { return h != nullptr; }
     static void close(Type h) { DestroyWindow(h); }
 };
-// C run-time stream (fopen/_wfopen); closed without looking at the result.
-// Where a failed final flush matters, call closeChecked instead.
-struct StdFileTraits {
-    using Type = FILE*;
-    static Type invalid() { return nullptr; }
-    static bool valid(Type f) { return f != nullptr; }
-    static void close(Type f) { fclose(f); }
-};
 
 // BeginUpdateResourceW results; dropping one discards its changes, so a
 // caller commits with EndUpdateResourceW(release(), FALSE).
@@ -117,14 +76,7 @@ using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
 using UniqueResourceUpdate = UniqueResource<ResourceUpdateTraits>;
-using UniqueStdFile = UniqueResource<StdFileTraits>;
 
-// Closes the stream and reports whether the last buffered bytes reached the file.
-inline bool closeChecked(UniqueStdFile& file)
-{
-    FILE* f = file.release();
-    return f != nullptr && fclose(f) == 0;
-}
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>; // bitmaps, brushes, fonts, regions
 using UniqueMemoryDC = UniqueResource<MemoryDCTraits>;   // CreateCompatibleDC / CreateDC results
 using UniqueWindow = UniqueResource<WindowTraits>;       // windows this thread created

@@ -1,5 +1,5 @@
 #pragma once
-#include <windows.h>
+#include <atomic>
 
 // Common base of the controller's records, the actions and the script's
 // element wrappers. Owners normally delete directly; the count is a facility.
@@ -10,14 +10,14 @@ public:
     RefCounted& operator=(const RefCounted&) = delete;
     virtual ~RefCounted() = default;
 
-    virtual long AddRef() { return InterlockedIncrement(&refCount_); }
+    virtual long AddRef() { return ++refCount_; }
     virtual long Release()
     {
-        long n = InterlockedDecrement(&refCount_);
+        long n = --refCount_;
         if (n == 0) delete this;
         return n;
     }
 
 private:
-    volatile LONG refCount_ = 0;
+    std::atomic<long> refCount_{0};
 };

@@ -1,7 +1,7 @@
 #include "platform/TextFunctions.h"
+#include "platform/CrtNames.h"
 #include "platform/ResultCodes.h"
 
-#include <windows.h>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -139,23 +139,5 @@ uint32_t copyBytesOut(const void* src, uint32_t length, void* dest, uint32_t* ca
     }
     if (length) memcpy(dest, src, length);
     *capacity = length;
-    return rc::Ok;
-}
-
-uint32_t ansiToWide(const char* text, wchar_t* buffer, int* capacity)
-{
-    if (!text || !capacity) return rc::MissingArgument;
-    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, *capacity);
-    if (n <= 0) return GetLastError();
-    *capacity = n;
-    return rc::Ok;
-}
-
-uint32_t wideToAnsi(const wchar_t* text, char* buffer, int* capacity)
-{
-    if (!text || !capacity) return rc::MissingArgument;
-    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, *capacity, nullptr, nullptr);
-    if (n <= 0) return GetLastError();
-    *capacity = n;
     return rc::Ok;
 }

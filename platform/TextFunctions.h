@@ -29,6 +29,7 @@ int copyBytes(void* dest, size_t capacity, const void* src, size_t length);
 int fillBytes(void* buffer, int value, size_t length);
 uint32_t copyBytesOut(const void* src, uint32_t length, void* dest, uint32_t* capacity);
 
-// CP_ACP conversions; capacity in/out (characters written including the NUL).
+// ANSI code page conversions (platform/CodePages.cpp); capacity in/out
+// (characters written including the NUL).
 uint32_t ansiToWide(const char* text, wchar_t* buffer, int* capacity);
 uint32_t wideToAnsi(const wchar_t* text, char* buffer, int* capacity);

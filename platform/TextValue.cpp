@@ -1,6 +1,6 @@
 #include "platform/TextValue.h"
+#include "platform/CodePages.h"
 
-#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -8,32 +8,6 @@
 #include <utility>
 
 namespace {
-
-wchar_t* narrowToWide(const char* text, UINT codePage)
-{
-    int n = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    if (n <= 0) return nullptr;
-    auto* out = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * n));
-    if (!out) return nullptr;
-    if (MultiByteToWideChar(codePage, 0, text, -1, out, n) <= 0) {
-        free(out);
-        return nullptr;
-    }
-    return out;
-}
-
-char* wideToNarrow(const wchar_t* text, UINT codePage)
-{
-    int n = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return nullptr;
-    auto* out = static_cast<char*>(malloc(n));
-    if (!out) return nullptr;
-    if (WideCharToMultiByte(codePage, 0, text, -1, out, n, nullptr, nullptr) <= 0) {
-        free(out);
-        return nullptr;
-    }
-    return out;
-}
 
 wchar_t* concat(const wchar_t* a, const wchar_t* b)
 {
@@ -62,7 +36,7 @@ TextValue::TextValue(int value)
 {
     char buffer[16];
     snprintf(buffer, sizeof buffer, "%d", value);
-    appendNarrow(buffer, CP_ACP, Utf8);
+    appendNarrow(buffer, kAnsiCodePage, Utf8);
 }
 
 TextValue::TextValue(const TextValue& other)
@@ -84,7 +58,7 @@ TextValue::~TextValue()
 TextValue& TextValue::operator=(const char* ansiText)
 {
     clear();
-    appendNarrow(ansiText, CP_ACP, Utf8);
+    appendNarrow(ansiText, kAnsiCodePage, Utf8);
     return *this;
 }
 
@@ -137,8 +111,8 @@ void TextValue::adoptWide(wchar_t* text, uint32_t codedCodePage)
 {
     clear();
     wide_ = text;
-    ansi_ = wideToNarrow(wide_, CP_ACP);
-    coded_ = wideToNarrow(wide_, codedCodePage);
+    ansi_ = encodeText(wide_, kAnsiCodePage);
+    coded_ = encodeText(wide_, codedCodePage);
     if (!ansi_ || !coded_) {
         clear();
         return;
@@ -149,7 +123,7 @@ void TextValue::adoptWide(wchar_t* text, uint32_t codedCodePage)
 void TextValue::appendNarrow(const char* text, uint32_t sourceCodePage, uint32_t codedCodePage)
 {
     if (!text || !*text) return;
-    wchar_t* converted = narrowToWide(text, sourceCodePage);
+    wchar_t* converted = decodeText(text, sourceCodePage);
     if (!converted) return;
     appendWide(converted, codedCodePage);
     free(converted);
@@ -177,7 +151,7 @@ bool TextValue::render(uint32_t codePage)
 {
     if (empty()) return false;
     if (codePage == codePage_) return true;
-    char* coded = wideToNarrow(wide_, codePage);
+    char* coded = encodeText(wide_, codePage);
     if (!coded) return false;
     free(coded_);
     coded_ = coded;
@@ -205,8 +179,8 @@ void TextValue::replaceAll(const wchar_t* pattern, const wchar_t* replacement)
 void TextValue::replaceAll(const char* ansiPattern, const char* ansiReplacement)
 {
     if (!ansiPattern || !*ansiPattern || !ansiReplacement || !*ansiReplacement) return;
-    wchar_t* pattern = narrowToWide(ansiPattern, CP_ACP);
-    wchar_t* replacement = narrowToWide(ansiReplacement, CP_ACP);
+    wchar_t* pattern = decodeText(ansiPattern, kAnsiCodePage);
+    wchar_t* replacement = decodeText(ansiReplacement, kAnsiCodePage);
     if (pattern && replacement) replaceAll(pattern, replacement);
     free(pattern);
     free(replacement);

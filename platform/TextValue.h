@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // UTF-16 text with two narrow renderings kept in step: one in the system ANSI

@@ -1,17 +1,33 @@
 #include "script/ActionFactory.h"
 
-#include "actions/ActionCreators.h"
 #include "platform/TextFunctions.h"
 #include "script/ScriptElement.h"
 
 #include <cstring>
+
+namespace {
+
+struct DefaultKinds {
+    const ActionKindEntry* kinds = nullptr;
+    uint32_t count = 0;
+};
+
+DefaultKinds g_defaultKinds;
+
+} // namespace
+
+void setDefaultActionKinds(const ActionKindEntry* kinds, uint32_t count)
+{
+    g_defaultKinds = kinds ? DefaultKinds{kinds, count} : DefaultKinds{};
+}
 
 ActionFactory::ActionFactory() : ActionFactory(false) {}
 
 ActionFactory::ActionFactory(bool empty)
 {
     if (empty) return;
-    for (const BuiltinKind& kind : kBuiltinKinds) registerKind(kind.name, kind.creator);
+    for (uint32_t i = 0; i < g_defaultKinds.count; ++i)
+        registerKind(g_defaultKinds.kinds[i].name, g_defaultKinds.kinds[i].creator);
 }
 
 bool ActionFactory::registerKind(const char* name, ActionCreator creator)

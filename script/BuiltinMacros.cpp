@@ -2,9 +2,9 @@
 
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
+#include "platform/CodePages.h"
 #include "platform/TextValue.h"
 
-#include <shlobj.h>
 #include <cwchar>
 
 const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
@@ -14,22 +14,6 @@ const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
 };
 
 namespace {
-
-class WindowsMacroSystem : public MacroSystem {
-public:
-    bool is64Bit() override { return is64BitSystem(); }
-    void setFsRedirection(int disable) override { setWow64FsRedirection(disable); }
-    HRESULT folderPath(int csidl, wchar_t* path) override
-    {
-        return SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE | CSIDL_FLAG_DONT_UNEXPAND, nullptr,
-                                SHGFP_TYPE_DEFAULT, path);
-    }
-    bool programPath(wchar_t* path) override
-    {
-        DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-        return n > 0 && n < MAX_PATH; // a cut path would name another file
-    }
-};
 
 // Redirection off for the first six lookups on a 64-bit system, on again
 // whichever way the scope is left.
@@ -107,7 +91,7 @@ public:
             !storeFolder("commonprograms", CSIDL_COMMON_PROGRAMS, path))
             return false;
 
-        TextValue root(sourceRoot, CP_ACP);
+        TextValue root(sourceRoot, kAnsiCodePage);
         if (root.empty() || !store("srcroot", root.wide())) return false;
 
         if (!storeFolder("userdesktop", CSIDL_DESKTOP, path) ||
@@ -127,12 +111,6 @@ private:
 };
 
 } // namespace
-
-MacroSystem& windowsMacroSystem()
-{
-    static WindowsMacroSystem system;
-    return system;
-}
 
 bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex, MacroSink& sink)
 {

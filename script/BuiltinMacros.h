@@ -1,5 +1,7 @@
 #pragma once
-#include <windows.h>
+#include "platform/ShellFolderIds.h"
+
+#include <cstddef>
 #include <cstdint>
 
 // What the built-in macros read from the system; the Windows one serves the

@@ -1,6 +1,7 @@
 #include "script/SetupScript.h"
 
 #include "platform/Buffers.h"
+#include "platform/CodePages.h"
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
 #include "script/BuiltinMacros.h"
@@ -11,6 +12,7 @@
 #include "script/XmlDocument.h"
 
 #include <tinyxml.h>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,16 +54,10 @@ private:
     bool toCodePage(const wchar_t* value, std::string& out) const
     {
         if (!*value) return true;
-        const bool utf8 = codePage_ == CP_UTF8;
-        BOOL lossy = FALSE;
-        const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-        int n =
-            WideCharToMultiByte(codePage_, flags, value, -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
-        if (n <= 0 || lossy) return false;
-        out.resize(static_cast<size_t>(n));
-        n = WideCharToMultiByte(codePage_, flags, value, -1, &out[0], n, nullptr, utf8 ? nullptr : &lossy);
-        if (n <= 0 || lossy) return false;
-        out.resize(static_cast<size_t>(n - 1));
+        char* narrow = encodeTextExactly(value, codePage_);
+        if (!narrow) return false;
+        out = narrow;
+        free(narrow);
         return true;
     }
 

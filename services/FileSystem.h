@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ProductVersion.h"
+#include "platform/ProductVersion.h"
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/ProductVersion.h"
+#include "platform/ProductVersion.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 #include "services/FileSystem.h"

@@ -1,5 +1,6 @@
 #pragma once
 // Builds actions of the built-in kinds from small XML texts, as a list run does.
+#include "actions/ActionCreators.h"
 #include "platform/TextValue.h"
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
@@ -13,6 +14,14 @@ namespace actiontest {
 
 using testsupport::ElementTree;
 
+// A factory of the built-in kinds, registered as the program does at start-up.
+inline const ActionFactory& builtinFactory()
+{
+    registerBuiltinActionKinds();
+    static ActionFactory factory;
+    return factory;
+}
+
 // One action element and the action the factory makes of it.
 struct ActionUnderTest {
     ElementTree tree;
@@ -20,8 +29,7 @@ struct ActionUnderTest {
 
     explicit ActionUnderTest(const std::string& xml) : tree(xml)
     {
-        static ActionFactory factory;
-        if (tree.root) action.reset(factory.create(tree.root.get()));
+        if (tree.root) action.reset(builtinFactory().create(tree.root.get()));
     }
     uint32_t execute() { return action ? action->execute(nullptr) : 0xFFFFFFFFu; }
 };

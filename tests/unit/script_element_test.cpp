@@ -191,6 +191,7 @@ TEST(ActionFactory, RegistersTheFourteenKindsInOrder)
                               "DelDir",      "CreateShortcut",     "AddRegister",    "RunRegFile",
                               "DelRegister", "AddTrustedSite",     "DelTrustedSite", "RegCertFile",
                               "UnRegCert",   "SetAppTaskScheduler"};
+    registerBuiltinActionKinds();
     auto factory = std::make_unique<ActionFactory>();
     ASSERT_EQ(14u, factory->count());
     for (uint32_t i = 0; i < 14; ++i) EXPECT_STREQ(expected[i], factory->nameAt(i));
@@ -204,6 +205,26 @@ TEST(ActionFactory, RegistersTheFourteenKindsInOrder)
     if (action) {
         EXPECT_EQ(tree.root.get(), action->element());
     }
+}
+
+// The factory learns its kinds from the table handed in at start-up; it
+// includes nothing of the layer that implements them.
+TEST(ActionFactory, DefaultFactoryTakesTheRegisteredTable)
+{
+    static const ActionKindEntry table[] = {{"Alpha", createFileAction}, {"Beta", createDelFileAction}};
+    setDefaultActionKinds(table, 2);
+    ActionFactory two;
+    setDefaultActionKinds(nullptr, 0);
+    ActionFactory none;
+    registerBuiltinActionKinds();
+    ActionFactory builtin;
+
+    ASSERT_EQ(2u, two.count());
+    EXPECT_STREQ("Alpha", two.nameAt(0));
+    EXPECT_STREQ("Beta", two.nameAt(1));
+    EXPECT_EQ(0u, none.count());
+    EXPECT_EQ(14u, builtin.count());
+    EXPECT_STREQ("KillProcess", builtin.nameAt(0));
 }
 
 TEST(ActionFactory, RegisterKindRules)

@@ -32,6 +32,7 @@ std::unique_ptr<ScriptAction> actionFor(const ActionFactory& factory, ScriptElem
 
 TEST(ShellCertActions, RegisteredInTheFactory)
 {
+    registerBuiltinActionKinds();
     ActionFactory factory;
     for (const char* kind : {"CreateShortcut", "AddTrustedSite", "DelTrustedSite", "SetAppTaskScheduler",
                              "RegCertFile", "UnRegCert"}) {
@@ -77,6 +78,7 @@ TEST(ShellCertActions, ParseRules)
         {R"(<UnRegCert StoreName="MY" CertType="RSA"/>)", rc::AttributeAbsent},
         {R"(<UnRegCert StoreName="MY" CertType="" KeySpec="SIGNATURE"/>)", rc::MissingArgument},
     };
+    registerBuiltinActionKinds();
     ActionFactory factory;
     for (const Case& c : cases) {
         Tree tree(c.xml);
@@ -109,6 +111,7 @@ TEST(ShellCertActions, Descriptions)
         {R"(<RegCertFile Src="C:\c.der" StoreName="root"/>)", L"Cert C:\\c.der to root"},
         {R"(<UnRegCert StoreName="MY" CertType="RSA|SM2" KeySpec="SIGNATURE"/>)", L"Remove RSA|SM2 from MY"},
     };
+    registerBuiltinActionKinds();
     ActionFactory factory;
     Tree descriptions(kDescriptions);
     Tree noTemplates("<ActionDescString/>");
@@ -127,6 +130,7 @@ TEST(ShellCertActions, Descriptions)
 // is nothing to do.
 TEST(ShellCertActions, LowerCaseCreateWithoutProgramDoesNothing)
 {
+    registerBuiltinActionKinds();
     ActionFactory factory;
     Tree tree(R"(<SetAppTaskScheduler Name="Orvikta Never" Type="create" Interval="5"/>)");
     auto action = actionFor(factory, tree.root.get());

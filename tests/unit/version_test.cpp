@@ -1,4 +1,4 @@
-#include "app/ProductVersion.h"
+#include "platform/ProductVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tools/scriptcheck/ScriptChecker.h"
 
 #include "actions/ActionCreators.h"
-#include "app/ProductVersion.h"
+#include "platform/ProductVersion.h"
 #include "platform/Buffers.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
