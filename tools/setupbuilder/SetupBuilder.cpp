@@ -35,7 +35,14 @@ bool writeFile(const fs::path& path, const Bytes& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    return !out.fail();
+    if (out.fail()) return false;
+#ifndef _WIN32
+    // A program, also where Wine or a file share runs it from.
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ignored);
+#endif
+    return true;
 }
 
 // Everything a program of this product gets beside its package.

@@ -14,6 +14,13 @@
 // uninstaller first. Every step works on bytes in portable code, so a
 // builder on any host writes the same program.
 struct SetupBuildRequest {
+    SetupBuildRequest() = default;
+    SetupBuildRequest(std::filesystem::path product, std::filesystem::path engineProgram,
+                      std::filesystem::path outputProgram)
+        : productFolder(std::move(product)), engine(std::move(engineProgram)), output(std::move(outputProgram))
+    {
+    }
+
     std::filesystem::path productFolder;
     std::filesystem::path engine;
     std::filesystem::path output;
