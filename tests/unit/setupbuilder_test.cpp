@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -78,6 +79,15 @@ std::map<std::wstring, std::string> folderOf(const fs::path& product)
     return files;
 }
 
+const wchar_t kUninstallerEntry[] = L"\\PackageFiles\\Uninstall.exe";
+
+// The package without the uninstaller the builder packs in.
+std::map<std::wstring, std::string> withoutUninstaller(std::map<std::wstring, std::string> files)
+{
+    files.erase(kUninstallerEntry);
+    return files;
+}
+
 struct OutputFile {
     fs::path path;
     explicit OutputFile(const wchar_t* name) : path(fs::absolute(name)) { fs::remove(path); }
@@ -96,7 +106,10 @@ TEST(SetupBuilder, BuiltProgramCarriesThePackedFolder)
     EXPECT_EQ(1u, resources);
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(folder.count(L"\\PackageFiles\\SetupScript.xml"));
-    EXPECT_TRUE(packed == folder) << "the package does not hold exactly the product's files";
+    EXPECT_FALSE(folder.count(kUninstallerEntry));
+    EXPECT_TRUE(packed.count(kUninstallerEntry)) << "the demo script takes the builder's uninstaller";
+    EXPECT_TRUE(withoutUninstaller(packed) == folder)
+        << "the package does not hold exactly the product's files";
 }
 
 TEST(SetupBuilder, RebuildingFromABuiltSetupKeepsOnePackage)
@@ -110,7 +123,7 @@ TEST(SetupBuilder, RebuildingFromABuiltSetupKeepsOnePackage)
     size_t resources = 0;
     auto packed = packageOf(second.path, &resources);
     EXPECT_EQ(1u, resources);
-    EXPECT_TRUE(packed == folderOf(kDemoProduct));
+    EXPECT_TRUE(withoutUninstaller(packed) == folderOf(kDemoProduct));
 }
 
 TEST(SetupBuilder, ScriptWithErrorsBuildsNothing)
@@ -163,6 +176,238 @@ TEST(SetupBuilder, ReadyArchiveIsEmbeddedUncheckedAndUnchanged)
     EXPECT_EQ(garbage, std::string(reinterpret_cast<char*>(data), size));
     std::free(data);
     fs::remove(archive);
+}
+
+// The real engine, for what Windows shows about the built programs.
+const wchar_t kEngine[] = L"setup.exe";
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// A value of the version resource as Explorer's Details tab reads it; "<none>" when absent.
+std::wstring versionString(const fs::path& program, const wchar_t* key)
+{
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    if (size == 0) return L"<no version resource>";
+    std::vector<unsigned char> data(size);
+    if (!GetFileVersionInfoW(program.c_str(), 0, size, data.data())) return L"<unreadable>";
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+    if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+        return L"<none>";
+    return std::wstring(value, length && value[length - 1] == 0 ? length - 1 : length);
+}
+
+std::string fixedVersion(const fs::path& program)
+{
+    DWORD ignored = 0;
+    std::vector<unsigned char> data(GetFileVersionInfoSizeW(program.c_str(), &ignored) + 1);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
+        return "<none>";
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A copy of the demo product whose script says `extraInfo` in CustomInfo.
+struct ProductCopy {
+    fs::path folder;
+    ProductCopy(const wchar_t* name, const std::string& extraInfo) : folder(fs::absolute(name))
+    {
+        fs::remove_all(folder);
+        fs::copy(kDemoProduct, folder, fs::copy_options::recursive);
+        fs::path script = folder / L"PackageFiles" / L"SetupScript.xml";
+        std::string text = readFile(script);
+        text.replace(text.find("<CustomInfo>"), 12, "<CustomInfo>" + extraInfo);
+        writeBytes(script, text);
+    }
+    ~ProductCopy() { fs::remove_all(folder); }
+};
+
+TEST(SetupBuilder, SlimUninstallerHoldsTheScriptAndWhatTheUninstallListsUse)
+{
+    OutputFile out(L"builder_slim.exe");
+    OutputFile uninstaller(L"builder_slim_uninstall.exe");
+    std::string report;
+    ASSERT_EQ(0u, buildSetup({kDemoProduct, kEngine, out.path}, &report)) << report;
+    size_t resources = 0;
+    auto packed = packageOf(out.path, &resources);
+    ASSERT_TRUE(packed.count(kUninstallerEntry));
+    writeBytes(uninstaller.path, packed[kUninstallerEntry]);
+
+    EXPECT_LT(fs::file_size(uninstaller.path), 3u << 20);
+    auto slim = packageOf(uninstaller.path, &resources);
+    EXPECT_EQ(1u, resources);
+    auto folder = folderOf(kDemoProduct);
+    // The uninstall finish list starts the product's tool from the package.
+    const std::wstring tool = L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\TessalyTool.exe";
+    std::map<std::wstring, std::string> expected = {
+        {L"\\PackageFiles\\SetupScript.xml", folder[L"\\PackageFiles\\SetupScript.xml"]},
+        {tool, folder[tool]}};
+    EXPECT_TRUE(slim == expected) << slim.size() << " entries";
+}
+
+TEST(SetupBuilder, SetupAndUninstallerShowTheProductsProperties)
+{
+    ProductCopy product(L"builder_copyright_product", "<Copyright>\xC2\xA9 2026 Halvoria</Copyright>");
+    OutputFile out(L"builder_properties.exe");
+    OutputFile uninstaller(L"builder_properties_uninstall.exe");
+    std::string report;
+    ASSERT_EQ(0u, buildSetup({product.folder, kEngine, out.path}, &report)) << report;
+    size_t resources = 0;
+    writeBytes(uninstaller.path, packageOf(out.path, &resources)[kUninstallerEntry]);
+
+    const struct {
+        const wchar_t* key;
+        std::wstring value;
+    } expected[] = {
+        {L"CompanyName", L"Halvoria"},          {L"ProductName", L"Tessaly"},
+        {L"ProductVersion", L"1.2.0.0"},        {L"FileVersion", L"1.2.0.0"},
+        {L"FileDescription", L"Tessaly Setup"}, {L"LegalCopyright", L"\u00A9 2026 Halvoria"},
+    };
+    for (const fs::path& program : {out.path, uninstaller.path}) {
+        for (const auto& row : expected)
+            EXPECT_EQ(row.value, versionString(program, row.key))
+                << narrow(program.filename().wstring()) << " " << narrow(row.key);
+        EXPECT_EQ("1.2.0.0", fixedVersion(program));
+    }
+}
+
+TEST(SetupBuilder, LegalCopyrightOnlyWhenTheScriptGivesOne)
+{
+    OutputFile out(L"builder_nocopyright.exe");
+    std::string report;
+    ASSERT_EQ(0u, buildSetup({kDemoProduct, kEngine, out.path}, &report)) << report;
+    EXPECT_EQ(L"<none>", versionString(out.path, L"LegalCopyright"));
+    EXPECT_EQ(L"Tessaly", versionString(out.path, L"ProductName"));
+}
+
+BOOL CALLBACK collectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
+{
+    auto* names = reinterpret_cast<std::vector<std::wstring>*>(param);
+    names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name)) : name);
+    return TRUE;
+}
+
+std::vector<std::wstring> resourceNames(HMODULE module, LPCWSTR type)
+{
+    std::vector<std::wstring> names;
+    EnumResourceNamesW(module, type, collectName, reinterpret_cast<LONG_PTR>(&names));
+    return names;
+}
+
+std::string resourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name)
+{
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found) return std::string();
+    HGLOBAL loaded = LoadResource(module, found);
+    return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+}
+
+// An icon file with one 16x16 image of 32 bits per pixel, filled with `shade`.
+std::string iconFile(unsigned char shade)
+{
+    std::string image(40 + 16 * 16 * 4 + 16 * 4, '\0');
+    const unsigned char header[16] = {40, 0, 0, 0, 16, 0, 0, 0, 32, 0, 0, 0, 1, 0, 32, 0};
+    image.replace(0, 16, reinterpret_cast<const char*>(header), 16);
+    for (size_t i = 40; i < 40 + 16 * 16 * 4; ++i) image[i] = static_cast<char>(shade);
+    const unsigned char directory[22] = {0,
+                                         0,
+                                         1,
+                                         0,
+                                         1,
+                                         0,
+                                         16,
+                                         16,
+                                         0,
+                                         0,
+                                         1,
+                                         0,
+                                         32,
+                                         0,
+                                         static_cast<unsigned char>(image.size()),
+                                         static_cast<unsigned char>(image.size() >> 8),
+                                         0,
+                                         0,
+                                         22,
+                                         0,
+                                         0,
+                                         0};
+    return std::string(reinterpret_cast<const char*>(directory), 22) + image;
+}
+
+TEST(SetupBuilder, IconReplacesTheEnginesIconGroup)
+{
+    fs::path icon = fs::absolute(L"builder_product.ico");
+    const std::string ico = iconFile(0x5A);
+    writeBytes(icon, ico);
+    OutputFile out(L"builder_icon.exe");
+    SetupBuildRequest request(kDemoProduct, kEngine, out.path);
+    request.icon = icon;
+    std::string report;
+    ASSERT_EQ(0u, buildSetup(request, &report)) << report;
+
+    UniqueModule engine(LoadLibraryExW(kEngine, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    UniqueModule built(LoadLibraryExW(out.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(engine && built);
+    auto engineGroups = resourceNames(engine.get(), RT_GROUP_ICON);
+    auto groups = resourceNames(built.get(), RT_GROUP_ICON);
+    ASSERT_FALSE(engineGroups.empty());
+    ASSERT_EQ(engineGroups, groups) << "the group keeps its name";
+    auto icons = resourceNames(built.get(), RT_ICON);
+    ASSERT_EQ(1u, icons.size()) << "the engine's own images are gone";
+
+    std::string group = resourceBytes(built.get(), RT_GROUP_ICON, MAKEINTRESOURCEW(128));
+    ASSERT_EQ(6u + 14u, group.size());
+    EXPECT_EQ(ico.substr(0, 6), group.substr(0, 6));
+    EXPECT_EQ(ico.substr(6, 12), group.substr(6, 12));
+    unsigned id = static_cast<unsigned char>(group[18]) | (static_cast<unsigned char>(group[19]) << 8);
+    EXPECT_EQ(L"#" + std::to_wstring(id), icons[0]);
+    EXPECT_EQ(ico.substr(22), resourceBytes(built.get(), RT_ICON, MAKEINTRESOURCEW(id)));
+    // The shell draws it: the first icon of the file is the new image.
+    HICON drawn = nullptr;
+    EXPECT_EQ(1u, ExtractIconExW(out.path.c_str(), 0, nullptr, &drawn, 1));
+    if (drawn) DestroyIcon(drawn);
+    fs::remove(icon);
+}
+
+TEST(SetupBuilder, RefusesAnIconFileThatIsNone)
+{
+    fs::path icon = fs::absolute(L"builder_not.ico");
+    writeBytes(icon, "GIF89a not an icon");
+    OutputFile out(L"builder_badicon.exe");
+    SetupBuildRequest request(kDemoProduct, kEngine, out.path);
+    request.icon = icon;
+    std::string report;
+    EXPECT_EQ(buildcode::BadIcon, buildSetup(request, &report));
+    EXPECT_NE(std::string::npos, report.find("not an icon file")) << report;
+    EXPECT_FALSE(fs::exists(out.path));
+    fs::remove(icon);
+}
+
+TEST(SetupBuilder, EngineIsLargeAddressAware)
+{
+    std::string bytes = readFile(kEngine);
+    ASSERT_GT(bytes.size(), 0x40u);
+    uint32_t pe = *reinterpret_cast<const uint32_t*>(&bytes[0x3c]);
+    ASSERT_LT(pe + sizeof(IMAGE_NT_HEADERS32), bytes.size());
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(&bytes[pe]);
+    EXPECT_TRUE(headers->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
 }
 
 } // namespace
