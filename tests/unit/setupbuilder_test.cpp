@@ -1,5 +1,7 @@
 #include "tools/setupbuilder/SetupBuilder.h"
 
+#include "tools/scriptcheck/ScriptChecker.h"
+
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 
@@ -408,6 +410,70 @@ TEST(SetupBuilder, EngineIsLargeAddressAware)
     ASSERT_LT(pe + sizeof(IMAGE_NT_HEADERS32), bytes.size());
     const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(&bytes[pe]);
     EXPECT_TRUE(headers->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
+}
+
+// The checker's warnings about the script of `product`.
+std::string checkerWarnings(const fs::path& product)
+{
+    CheckFindings findings;
+    ScriptChecker checker;
+    checker.setProductFolder(product.wstring());
+    fs::path script = product / L"PackageFiles" / L"SetupScript.xml";
+    if (checker.checkFile(script.c_str(), findings) != 0) return "<unreadable>";
+    std::string warnings;
+    for (const CheckFinding& finding : findings)
+        if (!finding.error) warnings += finding.message + "\n";
+    return warnings;
+}
+
+TEST(SetupBuilder, CheckerWarnsAboutCopyingTheWholeSetupOfABigPackage)
+{
+    const std::string uninstaller = "<File Src=\"$(PackageDir)\\Uninstall.exe\"";
+    const struct {
+        const char* name;
+        bool big;
+        bool copiesSetup;
+        bool warns;
+    } cases[] = {
+        {"big package, $(srcexe)", true, true, true},
+        {"small package, $(srcexe)", false, true, false},
+        {"big package, slim uninstaller", true, false, false},
+    };
+    for (const auto& c : cases) {
+        ProductCopy product(L"builder_srcexe_product", "");
+        fs::path script = product.folder / L"PackageFiles" / L"SetupScript.xml";
+        std::string text = readFile(script);
+        ASSERT_NE(std::string::npos, text.find(uninstaller));
+        if (c.copiesSetup)
+            text.replace(text.find(uninstaller), uninstaller.size(), "<File Src=\"$(srcexe)\"");
+        writeBytes(script, text);
+        if (c.big)
+            writeBytes(product.folder / L"PackageFiles" / L"Components" / L"Big.dat",
+                       std::string(5 << 20, 'b'));
+
+        std::string warnings = checkerWarnings(product.folder);
+        bool warned = warnings.find("copies the whole setup") != std::string::npos;
+        EXPECT_EQ(c.warns, warned) << c.name << ":\n" << warnings;
+        if (warned) {
+            EXPECT_NE(std::string::npos, warnings.find("write Src=\"$(srcroot)PackageFiles\\Uninstall.exe\""))
+                << warnings;
+        }
+    }
+}
+
+TEST(SetupBuilder, ScriptCopyingTheWholeSetupStillBuildsWithoutAnUninstaller)
+{
+    ProductCopy product(L"builder_srcexe_build", "");
+    fs::path script = product.folder / L"PackageFiles" / L"SetupScript.xml";
+    std::string text = readFile(script);
+    const std::string uninstaller = "$(PackageDir)\\Uninstall.exe";
+    text.replace(text.find(uninstaller), uninstaller.size(), "$(srcexe)");
+    writeBytes(script, text);
+    OutputFile out(L"builder_srcexe.exe");
+    std::string report;
+    ASSERT_EQ(0u, buildSetup({product.folder, kEngine, out.path}, &report)) << report;
+    size_t resources = 0;
+    EXPECT_TRUE(packageOf(out.path, &resources) == folderOf(product.folder));
 }
 
 } // namespace
