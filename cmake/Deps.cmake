@@ -1,27 +1,11 @@
-# Third-party code: TinyXML and libpng are taken from Debian's source packages
-# (unpacked once into the build tree), zlib from libz-mingw-w64-dev, and
-# GoogleTest from /usr/src/googletest.
+# Third-party code: TinyXML, libpng and zstd are taken from Debian's source
+# packages (unpacked once into the build tree), zlib from libz-mingw-w64-dev,
+# and GoogleTest from /usr/src/googletest.
 
-set(DEPS_SOURCE_DIR ${CMAKE_BINARY_DIR}/_debsrc)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 # The newest libpng1.6 in the archive has no source package; pin the last one that has.
 set(TINYXML_DEB_VERSION 2.6.2-6+deb12u1)
 set(LIBPNG_DEB_VERSION 1.6.39-2+deb12u5)
-
-function(fetch_debian_source package version dir_out)
-    string(REGEX REPLACE "-[^-]*$" "" upstream ${version})
-    set(dir ${DEPS_SOURCE_DIR}/${package}-${upstream})
-    if(NOT EXISTS ${dir})
-        file(MAKE_DIRECTORY ${DEPS_SOURCE_DIR})
-        message(STATUS "apt-get source ${package}=${version}")
-        execute_process(COMMAND apt-get source -q ${package}=${version}
-                        WORKING_DIRECTORY ${DEPS_SOURCE_DIR}
-                        RESULT_VARIABLE result OUTPUT_QUIET)
-        if(NOT result EQUAL 0 OR NOT EXISTS ${dir})
-            message(FATAL_ERROR "apt-get source ${package}=${version} failed; run scripts/install-deps (it enables deb-src)")
-        endif()
-    endif()
-    set(${dir_out} ${dir} PARENT_SCOPE)
-endfunction()
 
 # TinyXML
 fetch_debian_source(tinyxml ${TINYXML_DEB_VERSION} TINYXML_DIR)
@@ -50,6 +34,9 @@ target_include_directories(png_static SYSTEM PUBLIC ${LIBPNG_DIR} ${LIBPNG_GEN})
 target_compile_definitions(png_static PRIVATE PNG_ARM_NEON_OPT=0 PNG_INTEL_SSE_OPT=0)
 target_link_libraries(png_static PUBLIC zlib_static)
 target_compile_options(png_static PRIVATE -w)
+
+# zstd: the engine links only its decoder, the package writer its encoder.
+include(${CMAKE_CURRENT_LIST_DIR}/Zstd.cmake)
 
 # GoogleTest
 if(ORV_BUILD_TESTS)

@@ -48,3 +48,18 @@ uint32_t embedPackage(const std::wstring& path, const Bytes& blob)
     if (!EndUpdateResourceW(update.release(), FALSE)) return GetLastError();
     return 0;
 }
+
+uint32_t removePackageResources(const std::wstring& path)
+{
+    std::vector<WORD> existing = packageLanguages(path);
+    if (existing.empty()) return 0;
+    UniqueResourceUpdate update(BeginUpdateResourceW(path.c_str(), FALSE));
+    if (!update) return GetLastError();
+    for (WORD language : existing) {
+        if (!UpdateResourceW(update.get(), MAKEINTRESOURCEW(kPackageResourceType),
+                             MAKEINTRESOURCEW(kPackageResourceId), language, nullptr, 0))
+            return GetLastError();
+    }
+    if (!EndUpdateResourceW(update.release(), FALSE)) return GetLastError();
+    return 0;
+}

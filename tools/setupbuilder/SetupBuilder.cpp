@@ -1,6 +1,7 @@
 #include "tools/setupbuilder/SetupBuilder.h"
 
 #include "package/PackageArchive.h"
+#include "tools/packager/AppendedPackageWriter.h"
 #include "platform/Handles.h"
 #include "platform/TextFunctions.h"
 #include "tools/scriptcheck/ScriptChecker.h"
@@ -61,6 +62,59 @@ uint32_t writeSetup(const SetupBuildRequest& request, const Bytes& blob, std::st
     return 0;
 }
 
+// The compressed form: the engine copy loses any package resource and gets
+// the package appended after its image.
+uint32_t writeCompressedSetup(const SetupBuildRequest& request, std::string* report)
+{
+    if (samePath(request.engine, request.output)) {
+        *report += "the output would replace the engine itself\n";
+        return buildcode::SamePath;
+    }
+    if (!CopyFileW(request.engine.c_str(), request.output.c_str(), FALSE)) {
+        uint32_t code = GetLastError();
+        *report += "cannot copy the engine (code " + hexCode(code) + ")\n";
+        return code;
+    }
+    uint32_t code = removePackageResources(request.output);
+    if (code != 0) {
+        DeleteFileW(request.output.c_str());
+        *report += "cannot remove the engine's stored package (code " + hexCode(code) + ")\n";
+        return code;
+    }
+    AppendedPackageStats stats;
+    std::string error;
+    if (!appendCompressedPackage(request.output, fs::path(request.productFolder) / L"PackageFiles", "PackageFiles",
+                                 request.nameCodePage, CompressionSettings(), &stats, &error)) {
+        DeleteFileW(request.output.c_str());
+        *report += "cannot pack the product folder: " + error + "\n";
+        return buildcode::PackFailed;
+    }
+    *report += "packed " + std::to_string(stats.unpackedBytes) + " bytes of " + std::to_string(stats.files) +
+               " files into " + std::to_string(stats.packageBytes) + " compressed bytes in " +
+               fs::path(request.output).u8string() + "\n";
+    return 0;
+}
+
+// The stored form is a resource inside the image, which is mapped whole into
+// the installer's 32-bit address space, and the builder holds it in memory.
+constexpr uint64_t kStoredFormLimit = 512ull << 20;
+
+bool fitsStoredForm(const fs::path& files, std::string* error)
+{
+    uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        total += it->file_size(ec);
+        if (total > kStoredFormLimit) {
+            *error = "too big for the stored form (more than " + std::to_string(kStoredFormLimit >> 20) +
+                     " MB) at " + it->path().u8string() + "; build the compressed form";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blob, std::string* error)
@@ -71,6 +125,7 @@ bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blo
         *error = "the product folder has no PackageFiles folder";
         return false;
     }
+    if (!fitsStoredForm(files, error)) return false;
     PackageWriter writer;
     if (!addFolder(writer, files, codePage, error)) return false;
     *blob = writer.build("PackageFiles");
@@ -106,6 +161,7 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
         return buildcode::ScriptHasErrors;
     }
 
+    if (!request.store) return writeCompressedSetup(request, report);
     Bytes blob;
     std::string error;
     if (!packProductFolder(request.productFolder, request.nameCodePage, &blob, &error)) {

@@ -13,6 +13,9 @@ struct SetupBuildRequest {
     std::wstring engine;
     std::wstring output;
     unsigned nameCodePage = 20127; // package names as ASCII unless told otherwise
+    // The package as the resource (the stored form) or compressed after the
+    // image; the command line asks for the compressed form unless --store.
+    bool store = true;
 };
 
 namespace buildcode {
@@ -21,6 +24,7 @@ constexpr uint32_t NoScript = 2;        // PackageFiles\SetupScript.xml cannot b
 constexpr uint32_t PackFailed = 3;      // a file of the folder cannot be packed
 constexpr uint32_t SamePath = 4;        // the output would overwrite the engine
 constexpr uint32_t VerifyFailed = 5;    // the written program does not carry the package
+constexpr uint32_t TooBigToStore = 6;   // the folder does not fit the stored form
 } // namespace buildcode
 
 // 0, one of the buildcode values, or the Win32 error of copying or updating
@@ -33,6 +37,10 @@ uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* re
 
 // Packs `folder`\PackageFiles into an archive whose root directory is "PackageFiles".
 bool packProductFolder(const std::wstring& folder, unsigned codePage, Bytes* blob, std::string* error);
+
+// Removes every package resource (type 256, id 170) of the program at `path`;
+// 0 when it has none. 0 or a Win32 error.
+uint32_t removePackageResources(const std::wstring& path);
 
 // Replaces every package resource (type 256, id 170) of the program at
 // `path` with `blob`. 0 or a Win32 error.
