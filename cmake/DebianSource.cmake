@@ -23,10 +23,17 @@ function(fetch_debian_source package version dir_out)
     set(${dir_out} ${dir} PARENT_SCOPE)
 endfunction()
 
-# TinyXML
+# TinyXML: `name` is the library target; a native build makes a second one
+# with the sanitizers of its checked parsers.
 fetch_debian_source(tinyxml ${TINYXML_DEB_VERSION} TINYXML_DIR)
-add_library(tinyxml STATIC
-    ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
-    ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)
-target_include_directories(tinyxml SYSTEM PUBLIC ${TINYXML_DIR})
-target_compile_options(tinyxml PRIVATE -w)
+function(orv_add_tinyxml name)
+    add_library(${name} STATIC
+        ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
+        ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)
+    target_include_directories(${name} SYSTEM PUBLIC ${TINYXML_DIR})
+    target_compile_options(${name} PRIVATE -w)
+endfunction()
+# The package writer's own configuration may include this file a second time.
+if(NOT TARGET tinyxml)
+    orv_add_tinyxml(tinyxml)
+endif()

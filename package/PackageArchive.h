@@ -53,6 +53,10 @@ private:
 // the heap; the caller frees `*data` with free().
 bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* module = nullptr);
 
+// The loaded resource (type 256, `id`) of `module` (null: the program itself)
+// in place, without a copy: it lives as long as the module is loaded.
+bool findPackageResource(int id, const unsigned char** data, uint32_t* size, void* module = nullptr);
+
 // "<temp path>OrviktaPackage_%08X\" for a number; false when it does not fit.
 bool formatWorkspacePath(const wchar_t* tempPath, unsigned number, wchar_t* out, int capacity);
 // Creates a new workspace directory of this process alone: the user's temporary

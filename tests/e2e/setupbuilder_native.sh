@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The setup builder on the build machine: the native builder (build/bin/
 # setupbuilder, from the host build) and the Windows one (setupbuilder.exe
-# under Wine) write the same bytes for the demo product; the command line's
+# under Wine) write the same bytes for the demo product, compressed and
+# stored; the command line's
 # help, version, usage errors and exit codes; signing with --sign through
 # osslsigncode and a throwaway certificate: the setup and the uninstaller
 # packed inside it verify, and the signed setup installs and uninstalls the
@@ -41,16 +42,20 @@ expect_exit 2 "$work/no-such-product/PackageFiles/SetupScript.xml" "$work/no-suc
 expect_exit 2 "cannot read the engine $work/none.exe" --engine "$work/none.exe" "$build/bin/demo" -o "$work/x.exe"
 [ -e "$work/x.exe" ] && fail "a failed build left $work/x.exe"
 
-echo "== native and Windows builders write the same bytes"
-(cd "$build/bin" && "$native" demo -o "$work/native.exe") >"$work/native.log" 2>&1 ||
-    { cat "$work/native.log"; fail "the native builder refused the demo product"; }
-(cd "$build/bin" && wine setupbuilder.exe demo -o "$(winepath -w "$work/windows.exe")") >"$work/windows.log" 2>&1 ||
-    { cat "$work/windows.log"; fail "the Windows builder refused the demo product"; }
-cmp "$work/native.exe" "$work/windows.exe" || fail "the native and the Windows builder differ"
+echo "== native and Windows builders write the same bytes, compressed and stored"
+for form in compressed stored; do
+    option=; [ $form = stored ] && option=--store
+    (cd "$build/bin" && "$native" $option demo -o "$work/native-$form.exe") >"$work/native.log" 2>&1 ||
+        { cat "$work/native.log"; fail "the native builder refused the demo product ($form)"; }
+    (cd "$build/bin" && wine setupbuilder.exe $option demo -o "$(winepath -w "$work/windows-$form.exe")") \
+        >"$work/windows.log" 2>&1 || { cat "$work/windows.log"; fail "the Windows builder refused the demo product ($form)"; }
+    cmp "$work/native-$form.exe" "$work/windows-$form.exe" || fail "the native and the Windows builder differ ($form)"
+done
+cmp -s "$work/native-compressed.exe" "$work/native-stored.exe" && fail "--store made no difference"
 # The older form names the engine itself and writes the same program.
 "$native" "$build/bin/demo" "$build/bin/setup.exe" "$work/older-form.exe" >/dev/null ||
     fail "the older command-line form fails"
-cmp -s "$work/native.exe" "$work/older-form.exe" || fail "the older command-line form writes other bytes"
+cmp -s "$work/native-compressed.exe" "$work/older-form.exe" || fail "the older command-line form writes other bytes"
 
 echo "== --sign: a failing command stops the build and shows its output"
 rc=0

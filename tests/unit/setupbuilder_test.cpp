@@ -2,6 +2,7 @@
 
 #include "tools/scriptcheck/ScriptChecker.h"
 
+#include "package/AppendedPackage.h"
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 
@@ -474,6 +475,36 @@ TEST(SetupBuilder, ScriptCopyingTheWholeSetupStillBuildsWithoutAnUninstaller)
     ASSERT_EQ(0u, buildSetup({product.folder, kEngine, out.path}, &report)) << report;
     size_t resources = 0;
     EXPECT_TRUE(packageOf(out.path, &resources) == folderOf(product.folder));
+}
+
+// The files the engine extracts from a compressed setup, as folderOf names them.
+std::map<std::wstring, std::string> extractedOf(const fs::path& program, appended::Outcome* outcome)
+{
+    fs::path workspace = fs::absolute(L"builder_workspace");
+    fs::remove_all(workspace);
+    fs::create_directories(workspace);
+    *outcome = appended::extractAppendedPackage(program.c_str(), workspace.c_str());
+    std::map<std::wstring, std::string> files = folderOf(workspace);
+    fs::remove_all(workspace);
+    return files;
+}
+
+TEST(SetupBuilder, CompressedSetupCarriesTheFolderAndTheUninstallerAfterItsImage)
+{
+    OutputFile out(L"builder_compressed.exe");
+    SetupBuildRequest request(kDemoProduct, kEngine, out.path);
+    request.store = false;
+    std::string report;
+    ASSERT_EQ(0u, buildSetup(request, &report)) << report;
+    size_t resources = 0;
+    EXPECT_TRUE(packageOf(out.path, &resources).empty()) << "no package resource in the compressed form";
+
+    appended::Outcome outcome = appended::Outcome::Failed;
+    auto extracted = extractedOf(out.path, &outcome);
+    ASSERT_EQ(appended::Outcome::Extracted, outcome);
+    EXPECT_TRUE(extracted.count(kUninstallerEntry));
+    EXPECT_TRUE(withoutUninstaller(extracted) == folderOf(kDemoProduct));
+    EXPECT_EQ(L"Tessaly Setup", versionString(out.path, L"FileDescription"));
 }
 
 } // namespace

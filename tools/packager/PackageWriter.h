@@ -36,9 +36,6 @@ public:
         std::vector<Node> children;
     };
 
-    // The root directory's tree, for callers that pick parts of it.
-    const Node& root() const { return root_; }
-
 private:
     Node* directoryAt(const std::vector<std::string>& parts, size_t count);
 
@@ -50,6 +47,10 @@ private:
 // Symbolic links to directories are refused, so a loop cannot arise.
 bool addFolder(PackageWriter& writer, const std::filesystem::path& folder, unsigned codePage,
                std::string* error);
+
+// One name from the file system in the package's code page; false when a
+// character has no form there.
+bool convertPackageName(const std::filesystem::path& name, unsigned codePage, std::string* out);
 
 // The whole file's bytes; false when it cannot be opened or read.
 bool readFileContent(const std::filesystem::path& path, Bytes* content);

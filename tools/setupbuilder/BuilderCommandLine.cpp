@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,9 @@ const char kBuilderHelp[] =
     "  --icon <file.ico>      the program icon of the setup and the uninstaller\n"
     "  --sign \"<command>\"     signs the uninstaller before it is packed and then the\n"
     "                         setup; {} stands for the file's path. A failure stops the build.\n"
+    "  --store                the package uncompressed as the program's resource (the\n"
+    "                         stored form); without it the package is compressed with\n"
+    "                         zstd and appended after the program's image\n"
     "  --codepage <N>         code page of the package's file names (default 20127, ASCII)\n"
     "  --archive              the product folder names a ready package archive, embedded\n"
     "                         unchecked as it is\n"
@@ -29,7 +33,7 @@ const char kBuilderHelp[] =
     "  --version              the builder's version\n"
     "\n"
     "older form, still accepted:\n"
-    "  setupbuilder [--codepage N] <product folder> <engine setup.exe> <output.exe>\n"
+    "  setupbuilder [--codepage N] [--store] <product folder> <engine setup.exe> <output.exe>\n"
     "\n"
     "exit codes: 0 built, 1 usage error, 2 the setup could not be built\n";
 
@@ -46,6 +50,7 @@ bool takesValue(const std::string& option)
 BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
 {
     BuilderCommand command;
+    command.request.store = false; // the command line builds the compressed form unless told
     std::vector<std::string> positional;
     bool outputGiven = false;
     auto usage = [&command](std::string problem) {
@@ -65,6 +70,10 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
         }
         if (a == "--archive") {
             command.archive = true;
+            continue;
+        }
+        if (a == "--store") {
+            command.request.store = true;
             continue;
         }
         if (takesValue(a)) {
@@ -133,8 +142,14 @@ int runBuilderCommand(BuilderCommand command, const fs::path& builderFolder)
         }
     }
     std::string report;
-    uint32_t code = command.archive ? buildSetupFromArchive(command.request, &report)
-                                    : buildSetup(command.request, &report);
+    uint32_t code = 0;
+    try {
+        code = command.archive ? buildSetupFromArchive(command.request, &report)
+                               : buildSetup(command.request, &report);
+    } catch (const std::exception& e) { // out of memory for a stored package
+        report += std::string("the setup was not built: ") + e.what() + "\n";
+        code = buildcode::WriteFailed;
+    }
     std::fwrite(report.data(), 1, report.size(), code == 0 ? stdout : stderr);
     return code == 0 ? builderexit::Ok : builderexit::Failed;
 }

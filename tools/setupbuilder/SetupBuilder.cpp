@@ -1,5 +1,7 @@
 #include "tools/setupbuilder/SetupBuilder.h"
 
+#include "package/AppendedFormat.h"
+#include "tools/packager/AppendedPackageWriter.h"
 #include "tools/setupbuilder/IconGroup.h"
 #include "tools/setupbuilder/PeImage.h"
 #include "tools/setupbuilder/ScriptFacts.h"
@@ -52,7 +54,8 @@ struct Dressing {
     Bytes icon;
 };
 
-// A copy of the engine with `blob` as its only package and the dressing.
+// A copy of the engine with `blob` as its only package (none when empty: the
+// compressed form follows the image) and the dressing.
 uint32_t dressEngine(const PeImage& engine, const Bytes& blob, const Dressing& dressing, Bytes* program,
                      std::string* report)
 {
@@ -61,7 +64,7 @@ uint32_t dressEngine(const PeImage& engine, const Bytes& blob, const Dressing& d
     const ResourceKey type = ResourceKey::number(kPackageResourceType);
     const ResourceKey id = ResourceKey::number(kPackageResourceId);
     resources.remove(type, id); // a setup used as the engine never passes on its package
-    resources.set(type, id, kNeutralLanguage, {blob, 0});
+    if (!blob.empty()) resources.set(type, id, kNeutralLanguage, {blob, 0});
     if (dressing.hasProperties) setVersionResource(resources, dressing.properties);
     std::string error;
     if (!dressing.icon.empty() && !replaceIconGroup(resources, dressing.icon, &error)) {
@@ -141,10 +144,35 @@ uint32_t readIcon(const SetupBuildRequest& request, Dressing* dressing, std::str
     return 0;
 }
 
-// Writes the setup and checks that it carries the package; the output is
-// removed again when anything fails.
-uint32_t writeSetup(const SetupBuildRequest& request, const PeImage& engine, const Bytes& blob,
-                    const Dressing& dressing, std::string* report)
+// The compressed form as the engine finds it: a trailer of the format at
+// the end of the program's data and no package resource.
+bool carriesAppendedPackage(const fs::path& path)
+{
+    Bytes bytes;
+    PeImage image;
+    std::string error;
+    if (!readFileContent(path, &bytes) || !image.read(std::move(bytes), &error)) return false;
+    const Bytes& overlay = image.overlay();
+    appended::Trailer trailer;
+    return overlay.size() >= appended::TrailerSize &&
+           appended::decodeTrailer(overlay.data() + overlay.size() - appended::TrailerSize, &trailer) &&
+           !image.resources().find(ResourceKey::number(kPackageResourceType));
+}
+
+// Removes a file when it goes out of scope.
+struct TemporaryFile {
+    fs::path path;
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove(path, ignored);
+    }
+};
+
+// Writes the setup with the stored package and checks that it carries it;
+// the output is removed again when anything fails.
+uint32_t writeStoredSetup(const SetupBuildRequest& request, const PeImage& engine, const Bytes& blob,
+                          const Dressing& dressing, std::string* report)
 {
     Bytes program;
     uint32_t code = dressEngine(engine, blob, dressing, &program, report);
@@ -163,33 +191,86 @@ uint32_t writeSetup(const SetupBuildRequest& request, const PeImage& engine, con
     return 0;
 }
 
-// The slim uninstaller: the engine with the script and what the uninstall
-// lists take from the package, dressed and signed like the setup.
-uint32_t makeUninstaller(const SetupBuildRequest& request, const PeImage& engine, const PackageWriter& whole,
-                         const ScriptFacts& facts, const Dressing& dressing, Bytes* uninstaller,
-                         std::string* report)
+// Writes the dressed engine, appends the compressed package of the folder
+// (and the extra files) and signs the result; the output is removed again
+// when anything fails.
+uint32_t writeCompressedSetup(const SetupBuildRequest& request, const PeImage& engine,
+                              const Dressing& dressing, const std::vector<ExtraPackageFile>& extras,
+                              std::string* report)
+{
+    Bytes program;
+    uint32_t code = dressEngine(engine, Bytes(), dressing, &program, report);
+    if (code == 0 && !writeFile(request.output, program)) {
+        *report += "cannot write " + shown(request.output) + "\n";
+        code = buildcode::WriteFailed;
+    }
+    AppendedPackageStats stats;
+    std::string error;
+    if (code == 0 &&
+        !appendCompressedPackage(request.output, request.productFolder / "PackageFiles", "PackageFiles",
+                                 request.nameCodePage, CompressionSettings(), &stats, &error, extras)) {
+        *report += "cannot pack the product folder: " + error + "\n";
+        code = buildcode::PackFailed;
+    }
+    if (code == 0) code = sign(request, request.output, report);
+    if (code == 0 && !carriesAppendedPackage(request.output)) {
+        *report += shown(request.output) + " does not carry the package after writing\n";
+        code = buildcode::VerifyFailed;
+    }
+    if (code != 0) {
+        std::error_code ignored;
+        fs::remove(request.output, ignored);
+        return code;
+    }
+    *report += "packed " + std::to_string(stats.unpackedBytes) + " bytes of " + std::to_string(stats.files) +
+               " files into " + std::to_string(stats.packageBytes) + " compressed bytes in " +
+               shown(request.output) + " (" + std::to_string(fs::file_size(request.output)) + " bytes)\n";
+    return 0;
+}
+
+// The slim uninstaller, written to `path`: the engine with the script and
+// what the uninstall lists take from the package (stored: it is small),
+// dressed and signed like the setup.
+uint32_t makeUninstaller(const SetupBuildRequest& request, const PeImage& engine, const ScriptFacts& facts,
+                         const Dressing& dressing, const fs::path& path, std::string* report)
 {
     std::vector<std::string> missing;
-    PackageWriter slim = uninstallerPackage(whole, facts.uninstallReferences, &missing);
+    PackageWriter slim;
+    std::string error;
+    if (!uninstallerPackage(request.productFolder / "PackageFiles", facts.uninstallReferences,
+                            request.nameCodePage, &slim, &missing, &error)) {
+        *report += "cannot pack the uninstaller: " + error + "\n";
+        return buildcode::PackFailed;
+    }
     for (const std::string& reference : missing)
         *report += "warning: the uninstall lists name " + reference + ", which the package does not hold\n";
     Bytes program;
     uint32_t code = dressEngine(engine, slim.build("PackageFiles"), dressing, &program, report);
-    if (code != 0) return code;
-    if (request.signCommand.empty()) {
-        *uninstaller = std::move(program);
-        return 0;
-    }
-    fs::path temporary = request.output;
-    temporary += ".Uninstall.exe";
-    code = writeSigned(request, temporary, program, report);
-    if (code == 0 && !readFileContent(temporary, uninstaller)) {
-        *report += "cannot read back " + shown(temporary) + "\n";
-        code = buildcode::WriteFailed;
-    }
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+    if (code == 0) code = writeSigned(request, path, program, report);
+    if (code == 0)
+        *report += "made the uninstaller PackageFiles\\Uninstall.exe (" +
+                   std::to_string(fs::file_size(path)) + " bytes)\n";
     return code;
+}
+
+// The stored form is a resource inside the image, which is mapped whole into
+// the installer's 32-bit address space, and the builder holds it in memory.
+constexpr uint64_t kStoredFormLimit = 512ull << 20;
+
+bool fitsStoredForm(const fs::path& files, std::string* error)
+{
+    uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        total += it->file_size(ec);
+        if (total > kStoredFormLimit) {
+            *error = "too big for the stored form (more than " + std::to_string(kStoredFormLimit >> 20) +
+                     " MB) at " + it->path().u8string() + "; build the compressed form";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -202,6 +283,7 @@ bool packProductFolder(const fs::path& folder, unsigned codePage, Bytes* blob, s
         *error = "the product folder has no PackageFiles folder";
         return false;
     }
+    if (!fitsStoredForm(files, error)) return false;
     PackageWriter writer;
     if (!addFolder(writer, files, codePage, error)) return false;
     *blob = writer.build("PackageFiles");
@@ -219,7 +301,7 @@ uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* re
     Dressing dressing;
     uint32_t code = readEngine(request, &engine, report);
     if (code == 0) code = readIcon(request, &dressing, report);
-    if (code == 0) code = writeSetup(request, engine, blob, dressing, report);
+    if (code == 0) code = writeStoredSetup(request, engine, blob, dressing, report);
     return code;
 }
 
@@ -248,11 +330,7 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
     dressing.properties = {facts.productName, facts.version, facts.publisher, facts.copyright,
                            facts.productName + " Setup"};
 
-    PackageWriter whole;
-    if (!addFolder(whole, files, request.nameCodePage, &error)) {
-        *report += "cannot pack the product folder: " + error + "\n";
-        return buildcode::PackFailed;
-    }
+    TemporaryFile uninstaller;
     if (facts.takesBuiltUninstaller) {
         std::error_code status;
         if (fs::exists(files / "Uninstall.exe", status)) {
@@ -261,12 +339,34 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
                 ": the builder makes the uninstaller itself; remove this file from the product folder\n";
             return buildcode::PackFailed;
         }
-        Bytes uninstaller;
-        code = makeUninstaller(request, engine, whole, facts, dressing, &uninstaller, report);
+        fs::path path = request.output;
+        path += ".Uninstall.exe";
+        uninstaller.path = path;
+        code = makeUninstaller(request, engine, facts, dressing, path, report);
         if (code != 0) return code;
-        *report += "made the uninstaller PackageFiles\\Uninstall.exe (" + std::to_string(uninstaller.size()) +
-                   " bytes)\n";
-        whole.addFile("Uninstall.exe", std::move(uninstaller));
     }
-    return writeSetup(request, engine, whole.build("PackageFiles"), dressing, report);
+    if (!request.store) {
+        std::vector<ExtraPackageFile> extras;
+        if (!uninstaller.path.empty()) extras.push_back({"Uninstall.exe", uninstaller.path});
+        return writeCompressedSetup(request, engine, dressing, extras, report);
+    }
+
+    if (!fitsStoredForm(files, &error)) {
+        *report += "cannot pack the product folder: " + error + "\n";
+        return buildcode::TooBigToStore;
+    }
+    PackageWriter whole;
+    if (!addFolder(whole, files, request.nameCodePage, &error)) {
+        *report += "cannot pack the product folder: " + error + "\n";
+        return buildcode::PackFailed;
+    }
+    if (!uninstaller.path.empty()) {
+        Bytes built;
+        if (!readFileContent(uninstaller.path, &built)) {
+            *report += "cannot read back " + shown(uninstaller.path) + "\n";
+            return buildcode::WriteFailed;
+        }
+        whole.addFile("Uninstall.exe", std::move(built));
+    }
+    return writeStoredSetup(request, engine, whole.build("PackageFiles"), dressing, report);
 }

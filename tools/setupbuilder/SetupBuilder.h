@@ -17,7 +17,8 @@ struct SetupBuildRequest {
     SetupBuildRequest() = default;
     SetupBuildRequest(std::filesystem::path product, std::filesystem::path engineProgram,
                       std::filesystem::path outputProgram)
-        : productFolder(std::move(product)), engine(std::move(engineProgram)), output(std::move(outputProgram))
+        : productFolder(std::move(product)), engine(std::move(engineProgram)),
+          output(std::move(outputProgram))
     {
     }
 
@@ -27,6 +28,9 @@ struct SetupBuildRequest {
     unsigned nameCodePage = 20127; // package names as ASCII unless told otherwise
     std::filesystem::path icon;    // an .ico file for the icon group; empty: the engine's icon
     std::string signCommand;       // run on the uninstaller and on the output; "{}" is the file
+    // The package as the resource (the stored form) or compressed after the
+    // image; the command line asks for the compressed form unless --store.
+    bool store = true;
 };
 
 namespace buildcode {
@@ -35,10 +39,11 @@ constexpr uint32_t NoScript = 2;        // PackageFiles\SetupScript.xml cannot b
 constexpr uint32_t PackFailed = 3;      // a file of the folder cannot be packed
 constexpr uint32_t SamePath = 4;        // the output would overwrite the engine
 constexpr uint32_t VerifyFailed = 5;    // the written program does not carry the package
-constexpr uint32_t BadEngine = 6;       // the engine is no program whose resources can be rewritten
-constexpr uint32_t BadIcon = 7;         // the icon file cannot be read or is no icon
-constexpr uint32_t SignFailed = 8;      // the signing command failed
-constexpr uint32_t WriteFailed = 9;     // the output cannot be written
+constexpr uint32_t TooBigToStore = 6;   // the folder does not fit the stored form
+constexpr uint32_t BadEngine = 7;       // the engine is no program whose resources can be rewritten
+constexpr uint32_t BadIcon = 8;         // the icon file cannot be read or is no icon
+constexpr uint32_t SignFailed = 9;      // the signing command failed
+constexpr uint32_t WriteFailed = 10;    // the output cannot be written
 } // namespace buildcode
 
 // 0 or one of the buildcode values. `report` receives the checker's

@@ -1,19 +1,16 @@
 #include "tools/setupbuilder/UninstallerPackage.h"
 
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
 namespace {
 
-using Node = PackageWriter::Node;
-
-bool sameName(const std::string& a, const std::string& b)
+std::string folded(std::string text)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 std::vector<std::string> split(const std::string& path)
@@ -32,68 +29,99 @@ std::vector<std::string> split(const std::string& path)
     return parts;
 }
 
-// The node at `parts` below `root` ("PackageFiles" being the root itself),
-// with the path as the package spells it.
-const Node* lookUp(const Node& root, const std::vector<std::string>& parts, std::string* spelled)
+// The entries of a folder with their package names, in byte order of the names.
+std::vector<std::pair<std::string, fs::path>> entriesOf(const fs::path& folder, unsigned codePage)
 {
-    if (parts.empty() || !sameName(parts[0], "PackageFiles")) return nullptr;
-    const Node* node = &root;
-    spelled->clear();
-    for (size_t i = 1; i < parts.size(); ++i) {
-        const Node* next = nullptr;
-        for (const Node& child : node->children)
-            if (child.name == parts[i]) next = &child;
-        for (const Node& child : node->children)
-            if (!next && sameName(child.name, parts[i])) next = &child;
-        if (!next) return nullptr;
-        *spelled += (spelled->empty() ? "" : "\\") + next->name;
-        node = next;
+    std::vector<std::pair<std::string, fs::path>> entries;
+    std::error_code status;
+    for (fs::directory_iterator it(folder, status), end; !status && it != end; it.increment(status)) {
+        std::string name;
+        if (convertPackageName(it->path().filename(), codePage, &name))
+            entries.emplace_back(name, it->path());
     }
-    return node;
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
-void copyTree(const Node& node, const std::string& path, PackageWriter& out)
+// The file or folder that `parts` (the first being "PackageFiles") name, and
+// its path inside the package as the package spells it.
+bool lookUp(const fs::path& root, const std::vector<std::string>& parts, unsigned codePage, fs::path* found,
+            std::string* spelled)
 {
-    if (!node.directory) {
-        out.addFile(path, node.content);
-        return;
+    if (parts.empty() || folded(parts[0]) != "PACKAGEFILES") return false;
+    fs::path at = root;
+    spelled->clear();
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::error_code status;
+        if (!fs::is_directory(at, status)) return false;
+        auto entries = entriesOf(at, codePage);
+        auto match =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == parts[i]; });
+        if (match == entries.end())
+            match = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return folded(e.first) == folded(parts[i]); });
+        if (match == entries.end()) return false;
+        *spelled += (spelled->empty() ? "" : "\\") + match->first;
+        at = match->second;
     }
-    if (!path.empty()) out.addDirectory(path);
-    for (const Node& child : node.children)
-        copyTree(child, path.empty() ? child.name : path + "\\" + child.name, out);
+    *found = at;
+    return true;
+}
+
+bool copyTree(const fs::path& source, const std::string& inside, unsigned codePage, PackageWriter& out,
+              std::string* error)
+{
+    std::error_code status;
+    if (!fs::is_directory(source, status)) {
+        Bytes content;
+        if (!readFileContent(source, &content)) {
+            *error = "cannot read " + source.u8string();
+            return false;
+        }
+        out.addFile(inside, std::move(content));
+        return true;
+    }
+    if (!inside.empty()) out.addDirectory(inside);
+    for (const auto& entry : entriesOf(source, codePage))
+        if (!copyTree(entry.second, inside.empty() ? entry.first : inside + "\\" + entry.first, codePage, out,
+                      error))
+            return false;
+    return true;
 }
 
 // The longest leading part of a reference that names something of the
 // package: a command line's arguments and a tree copy's "\*" fall away.
-const Node* resolve(const Node& root, std::string reference, std::string* spelled)
+bool resolve(const fs::path& root, std::string reference, unsigned codePage, fs::path* found,
+             std::string* spelled)
 {
     while (!reference.empty()) {
         std::string path = reference;
         while (!path.empty() && (path.back() == '*' || path.back() == '\\' || path.back() == ' '))
             path.pop_back();
-        if (const Node* node = lookUp(root, split(path), spelled)) return node;
+        if (lookUp(root, split(path), codePage, found, spelled)) return true;
         size_t space = reference.find_last_of(' ');
         if (space == std::string::npos) break;
         reference.resize(space);
     }
-    return nullptr;
+    return false;
 }
 
 } // namespace
 
-PackageWriter uninstallerPackage(const PackageWriter& whole, const std::vector<std::string>& references,
-                                 std::vector<std::string>* missing)
+bool uninstallerPackage(const fs::path& packageFiles, const std::vector<std::string>& references,
+                        unsigned codePage, PackageWriter* slim, std::vector<std::string>* missing,
+                        std::string* error)
 {
-    PackageWriter slim;
-    std::string spelled;
-    if (const Node* script = lookUp(whole.root(), {"PackageFiles", "SetupScript.xml"}, &spelled))
-        copyTree(*script, spelled, slim);
-    for (const std::string& reference : references) {
-        const Node* node = resolve(whole.root(), reference, &spelled);
-        if (node)
-            copyTree(*node, spelled, slim);
-        else
-            missing->push_back(reference);
+    std::vector<std::string> wanted = {"PackageFiles\\SetupScript.xml"};
+    wanted.insert(wanted.end(), references.begin(), references.end());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        fs::path found;
+        std::string spelled;
+        if (!resolve(packageFiles, wanted[i], codePage, &found, &spelled)) {
+            if (i > 0) missing->push_back(wanted[i]);
+            continue;
+        }
+        if (!copyTree(found, spelled, codePage, *slim, error)) return false;
     }
-    return slim;
+    return true;
 }

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+// The compressed package appended to the program file (package/AppendedFormat.h).
+namespace appended {
+
+enum class Outcome {
+    Extracted, // every file is in the workspace, each one and the package verified
+    Absent,    // the program carries nothing after its image
+    Damaged,   // something follows the image but does not verify: a damaged download
+    Failed,    // the package is sound but could not be written (disk full, access denied)
+};
+
+// Verifies the whole package against its SHA-256 first (reading the file
+// once), then decompresses it into `workspace` in one pass, checking each
+// file's SHA-256 as it is written. Nothing is held in memory but zstd's
+// window and fixed buffers. `program` null: the running program's own file.
+Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace);
+
+} // namespace appended
