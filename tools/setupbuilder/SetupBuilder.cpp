@@ -83,8 +83,9 @@ uint32_t writeCompressedSetup(const SetupBuildRequest& request, std::string* rep
     }
     AppendedPackageStats stats;
     std::string error;
-    if (!appendCompressedPackage(request.output, fs::path(request.productFolder) / L"PackageFiles", "PackageFiles",
-                                 request.nameCodePage, CompressionSettings(), &stats, &error)) {
+    if (!appendCompressedPackage(request.output, fs::path(request.productFolder) / L"PackageFiles",
+                                 "PackageFiles", request.nameCodePage, CompressionSettings(), &stats,
+                                 &error)) {
         DeleteFileW(request.output.c_str());
         *report += "cannot pack the product folder: " + error + "\n";
         return buildcode::PackFailed;

@@ -32,9 +32,10 @@ int wmain(int argc, wchar_t** argv)
             positional.push_back(argv[i]);
     }
     if (positional.size() != 3) {
-        std::fputs("usage: setupbuilder [--codepage N] [--store] <product folder> <engine setup.exe> <output.exe>\n"
-                   "       setupbuilder --archive <archive file> <engine setup.exe> <output.exe>\n",
-                   stderr);
+        std::fputs(
+            "usage: setupbuilder [--codepage N] [--store] <product folder> <engine setup.exe> <output.exe>\n"
+            "       setupbuilder --archive <archive file> <engine setup.exe> <output.exe>\n",
+            stderr);
         return 2;
     }
     request.productFolder = positional[0];
