@@ -74,7 +74,8 @@ public:
     Outcome run()
     {
         context_.reset(ZSTD_createDCtx());
-        if (!context_ || ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kWindowLogMax)))
+        if (!context_ ||
+            ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kWindowLogMax)))
             return Outcome::Failed;
         uint64_t records = 0;
         for (;;) {
@@ -82,12 +83,14 @@ public:
             if (!take(head, sizeof head)) return status_;
             if (head[0] == RecordEnd) {
                 unsigned char count[8];
-                if (head[1] != 0 || getU16(head + 2) != 0 || !take(count, sizeof count)) return Outcome::Damaged;
+                if (head[1] != 0 || getU16(head + 2) != 0 || !take(count, sizeof count))
+                    return Outcome::Damaged;
                 if (getU64(count) != records || !atEnd()) return Outcome::Damaged;
                 return Outcome::Extracted;
             }
             std::string name(getU16(head + 2), '\0');
-            if (!take(&name[0], name.size()) || !isSafeRecordPath(name.data(), name.size())) return Outcome::Damaged;
+            if (!take(&name[0], name.size()) || !isSafeRecordPath(name.data(), name.size()))
+                return Outcome::Damaged;
             std::wstring path;
             if (!outputPath(name, &path)) return Outcome::Damaged;
             Outcome result = Outcome::Damaged;
@@ -261,8 +264,8 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
         program = own;
     }
     if (!workspace || !*workspace) return Outcome::Failed;
-    UniqueFile file(CreateFileW(program, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFile file(CreateFileW(program, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER fileSize;
     if (!file || !GetFileSizeEx(file.get(), &fileSize)) return Outcome::Failed;
     HandleReader reader(file.get());
@@ -275,7 +278,8 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
     Trailer trailer;
     if (layout.dataEnd < layout.overlayStart + TrailerSize) return Outcome::Damaged;
     uint64_t trailerAt = layout.dataEnd - TrailerSize;
-    if (!reader.readAt(trailerAt, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer)) return Outcome::Damaged;
+    if (!reader.readAt(trailerAt, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer))
+        return Outcome::Damaged;
     if (trailer.packageOffset < layout.overlayStart || trailer.packageOffset > trailerAt ||
         trailer.packageSize > trailerAt - trailer.packageOffset ||
         trailerAt - trailer.packageOffset - trailer.packageSize >= Alignment)

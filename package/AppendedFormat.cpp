@@ -1,5 +1,6 @@
 #include "package/AppendedFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace appended {
@@ -111,6 +112,14 @@ bool readProgramLayout(FileReader& file, uint64_t fileSize, ProgramLayout* layou
         if (!file.readAt(table + 40ull * i, section, sizeof section)) return false;
         uint64_t rawEnd = uint64_t(getU32(section + 20)) + getU32(section + 16);
         if (getU32(section + 16) != 0 && rawEnd > end) end = rawEnd;
+    }
+    // An unstripped program keeps its COFF symbols and their string table after the sections.
+    uint32_t symbols = getU32(header + 12);
+    if (symbols != 0) {
+        uint64_t strings = symbols + 18ull * getU32(header + 16);
+        unsigned char length[4];
+        if (strings + 4 <= fileSize && file.readAt(strings, length, 4))
+            end = std::max(end, strings + getU32(length));
     }
     if (end == 0 || end > fileSize) return false;
     layout->overlayStart = end;

@@ -11,9 +11,17 @@ size_t convert(unsigned char* data, size_t size, uint64_t position, bool encodin
 {
     size_t i = 0;
     while (i + 5 <= size) {
-        unsigned char top = data[i + 4];
-        if ((data[i] & 0xFE) != 0xE8 || (top != 0x00 && top != 0xFF)) {
+        if ((data[i] & 0xFE) != 0xE8) {
             ++i;
+            continue;
+        }
+        // After an E8/E9 the next four bytes are never taken as an opcode,
+        // converted or not: no later conversion can then change the top byte
+        // looked at here, and the decoder, meeting the bytes after i still
+        // encoded, decides exactly as the encoder did.
+        unsigned char top = data[i + 4];
+        if (top != 0x00 && top != 0xFF) {
+            i += 5;
             continue;
         }
         // 32-bit arithmetic on purpose: files above 4 GB wrap the same way on both sides.

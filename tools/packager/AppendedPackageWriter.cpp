@@ -141,18 +141,23 @@ public:
     {
         // Everything that decides the output is set here, nothing left to
         // zstd's defaults for the input's size or the machine.
-        bool ok = context_ && !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, s.level)) &&
+        bool ok = context_ &&
+                  !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, s.level)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_windowLog, s.windowLog)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_enableLongDistanceMatching,
                                                        s.longMatches ? 1 : 0)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_checksumFlag, 0)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_contentSizeFlag, 0));
-        if (!ok) *error = "the compressor cannot be set up (level " + std::to_string(s.level) + ", window 2^" +
-                          std::to_string(s.windowLog) + ")";
+        if (!ok)
+            *error = "the compressor cannot be set up (level " + std::to_string(s.level) + ", window 2^" +
+                     std::to_string(s.windowLog) + ")";
         return ok;
     }
 
-    bool feed(const void* data, size_t size, std::string* error) { return run(data, size, ZSTD_e_continue, error); }
+    bool feed(const void* data, size_t size, std::string* error)
+    {
+        return run(data, size, ZSTD_e_continue, error);
+    }
     bool finish(std::string* error) { return run(nullptr, 0, ZSTD_e_end, error); }
 
 private:
@@ -183,7 +188,8 @@ bool putRecordHead(Compressor& zstd, uint8_t kind, uint8_t flags, const std::str
     return zstd.feed(head, sizeof head, error) && zstd.feed(name.data(), name.size(), error);
 }
 
-bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsigned char>& piece, std::string* error)
+bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsigned char>& piece,
+              std::string* error)
 {
     File in = openFile(item.source, "rb");
     if (!in) {
@@ -194,12 +200,13 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
     bool program = filter && looksLikeProgram(piece.data(), got);
     unsigned char size[8];
     appended::putU64(size, item.size);
-    if (!putRecordHead(zstd, appended::RecordFile, program ? appended::FlagBranchFilter : 0, item.name, error) ||
+    if (!putRecordHead(zstd, appended::RecordFile, program ? appended::FlagBranchFilter : 0, item.name,
+                       error) ||
         !zstd.feed(size, sizeof size, error))
         return false;
 
     Sha256 hash;
-    uint64_t done = 0; // bytes of the file read so far
+    uint64_t done = 0;     // bytes of the file read so far
     uint64_t position = 0; // file position of piece[0]
     size_t held = 0;       // bytes at the start of `piece` carried over for the filter
     for (;;) {
@@ -215,7 +222,8 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
         std::memmove(piece.data(), piece.data() + final, held);
         position += final;
         if (last) break;
-        got = std::fread(piece.data() + held, 1, std::min<uint64_t>(piece.size() - held, item.size - done), in.get());
+        got = std::fread(piece.data() + held, 1, std::min<uint64_t>(piece.size() - held, item.size - done),
+                         in.get());
         if (got == 0) break;
     }
     if (done != item.size || std::ferror(in.get())) {
@@ -295,8 +303,9 @@ bool prepareProgram(const fs::path& program, uint64_t* start, std::string* error
 } // namespace
 
 bool appendCompressedPackage(const fs::path& program, const fs::path& folder, const std::string& rootName,
-                             unsigned codePage, const CompressionSettings& settings, AppendedPackageStats* stats,
-                             std::string* error, const std::vector<ExtraPackageFile>& extras)
+                             unsigned codePage, const CompressionSettings& settings,
+                             AppendedPackageStats* stats, std::string* error,
+                             const std::vector<ExtraPackageFile>& extras)
 {
     std::string ignored;
     if (!error) error = &ignored;
@@ -332,7 +341,8 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
     }
     if (!padTo(nullptr, file.get(), imageEnd, error, program)) return false;
     appended::Trailer trailer;
-    trailer.packageOffset = imageEnd + (appended::Alignment - imageEnd % appended::Alignment) % appended::Alignment;
+    trailer.packageOffset =
+        imageEnd + (appended::Alignment - imageEnd % appended::Alignment) % appended::Alignment;
 
     PackageOutput out(file.get(), program);
     Compressor zstd(out);

@@ -13,9 +13,9 @@
 
 struct CompressionSettings {
     int level = 19;
-    int windowLog = 26;         // the installer needs 2^windowLog bytes to decode
-    bool longMatches = true;    // zstd's long-distance matcher over the window
-    bool branchFilter = true;   // the x86 branch filter on PE files
+    int windowLog = 26;       // the installer needs 2^windowLog bytes to decode
+    bool longMatches = true;  // zstd's long-distance matcher over the window
+    bool branchFilter = true; // the x86 branch filter on PE files
 };
 
 struct AppendedPackageStats {
