@@ -1,6 +1,7 @@
 #include "app/SetupController.h"
 #include "actions/ActionCreators.h"
 #include "app/InstalledProduct.h"
+#include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
 #include "package/AppendedPackage.h"
@@ -121,9 +122,16 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
 
     TextValue scriptFile(context_.workspace);
     scriptFile += scriptPath;
-    if (script_.load(scriptFile.ansi()) != rc::Ok) return false;
-    script_.setBuiltinMacros(context_.workspace.ansi());
-    if (script_.expand() != rc::Ok) return false;
+    // Wide paths throughout: the ANSI form of a temporary folder under a
+    // Chinese user name on a Western system names no folder.
+    if (script_.load(scriptFile.wide()) != rc::Ok) return false;
+    script_.setBuiltinMacros(context_.workspace.wide());
+    if (script_.expand() != rc::Ok) {
+        // A macro left out because the script's encoding cannot spell its
+        // value is what made the expansion fail when the script uses it.
+        reportUnstoredMacro(script_, silent_ != 0);
+        return false;
+    }
 
     if (script_.getString("ProductCode", context_.productCode) != rc::Ok) return false;
     if (script_.getString("ProductName", context_.productName) != rc::Ok) return false;

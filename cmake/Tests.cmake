@@ -30,3 +30,22 @@ foreach(script ${ORV_E2E})
     add_test(NAME e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
     set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 900)
 endforeach()
+
+# The fuzz corpus (seeds and every input that once crashed a parser), replayed
+# natively with the sanitizers by the host build's replay programs.
+file(GLOB ORV_FUZZ_CORPORA LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/fuzz/corpus/*)
+foreach(corpus ${ORV_FUZZ_CORPORA})
+    if(IS_DIRECTORY ${corpus})
+        get_filename_component(target ${corpus} NAME)
+        add_test(NAME fuzz.replay_${target} COMMAND ${ORV_HOST_BIN}/fuzz/replay_${target} ${corpus})
+        set_tests_properties(fuzz.replay_${target} PROPERTIES LABELS fuzz TIMEOUT 300)
+    endif()
+endforeach()
+
+# Native unit tests of the parsers (host build, with the sanitizers).
+file(GLOB ORV_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
+foreach(source ${ORV_NATIVE_TESTS})
+    get_filename_component(name ${source} NAME_WE)
+    add_test(NAME native.${name} COMMAND ${ORV_HOST_BIN}/native/${name} --gtest_brief=1)
+    set_tests_properties(native.${name} PROPERTIES LABELS native TIMEOUT 300)
+endforeach()

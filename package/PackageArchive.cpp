@@ -12,11 +12,13 @@
 //  - is a directory whose block (holding its table) lies outside the block of
 //    the table that lists it, or reaches into that table, or overlaps the
 //    block of a sibling directory,
-//  - has a name that could leave the workspace ("." or "..", or holding "\",
-//    "/" or ":"),
+//  - has a name that is empty (a leading zero byte empties it too) or could
+//    leave the workspace ("." or "..", or holding "\", "/" or ":"),
 //  - would get a path that no longer fits MAX_PATH characters.
-// Blocks thus nest strictly and never share bytes, so no table is read twice,
-// no loop is possible and the depth is bounded by the path length.
+// Blocks thus nest strictly and never share bytes, so no table is read twice
+// and no loop is possible. Every level adds a separator and a name of at
+// least one character, so the path length bounds the depth; kMaxDepth bounds
+// it explicitly as well, so the recursion can never exhaust the stack.
 
 namespace {
 
@@ -27,6 +29,9 @@ constexpr uint32_t kTableFixed = 8; // base and count
 constexpr uint32_t kEntryFixed = 9; // offset, size, flags before the name
 constexpr uint32_t kLengthField = 4;
 constexpr unsigned kAnsiCodePage = 0; // CP_ACP
+// Nested directories below a root-level one: more than the path limit admits
+// with one-character names.
+constexpr uint32_t kMaxDepth = kPathLimit / 2;
 
 struct RawEntry {
     uint32_t offset = 0;
@@ -46,6 +51,7 @@ struct Block {
 bool isSafeName(const TextValue& name)
 {
     const wchar_t* text = name.wide();
+    if (!*text) return false; // an empty path part: the parent itself
     if (wcscmp(text, L".") == 0 || wcscmp(text, L"..") == 0) return false;
     return wcspbrk(text, L"\\/:") == nullptr;
 }
@@ -71,7 +77,7 @@ private:
                    std::vector<RawEntry>* entries) const;
     bool checkTable(const std::vector<RawEntry>& entries, uint32_t floor, uint32_t tableStart,
                     size_t parentPathLength) const;
-    bool readDirectory(const RawEntry& dir, const TextValue& parentPath);
+    bool readDirectory(const RawEntry& dir, const TextValue& parentPath, uint32_t depth);
     void append(const RawEntry& raw, TextValue fullPath);
 
     const unsigned char* data_;
@@ -149,8 +155,9 @@ void TreeReader::append(const RawEntry& raw, TextValue fullPath)
     out_->push_back(std::move(entry));
 }
 
-bool TreeReader::readDirectory(const RawEntry& dir, const TextValue& parentPath)
+bool TreeReader::readDirectory(const RawEntry& dir, const TextValue& parentPath, uint32_t depth)
 {
+    if (depth > kMaxDepth) return false;
     TextValue path(parentPath);
     size_t parentLength = path.length();
     if (parentLength == 0 || path.wide()[parentLength - 1] != L'\\') path += L"\\";
@@ -166,7 +173,7 @@ bool TreeReader::readDirectory(const RawEntry& dir, const TextValue& parentPath)
     }
     for (const RawEntry& entry : entries) {
         if (entry.isDirectory()) {
-            if (!readDirectory(entry, path)) return false;
+            if (!readDirectory(entry, path, depth + 1)) return false;
             continue;
         }
         TextValue full(path);
@@ -189,7 +196,7 @@ bool TreeReader::read()
     const TextValue rootPath(L"\\");
     for (const RawEntry& entry : root) {
         if (entry.isDirectory())
-            readDirectory(entry, rootPath); // what it appended stays; the next one follows
+            readDirectory(entry, rootPath, 1); // what it appended stays; the next one follows
         else
             append(entry, entry.name);
     }

@@ -19,10 +19,9 @@ uint32_t readOpenedFile(UniqueStdFile file, unsigned char** buffer, uint32_t* le
     if (end < 0 || fseek(file.get(), 0, SEEK_SET) != 0) return rc::CannotOpen;
     size_t size = static_cast<size_t>(end);
 
-    // Spare zero bytes, so the content can be read as terminated text (a
-    // parser that looks a few bytes ahead of a cut sequence stays inside).
-    std::unique_ptr<unsigned char, decltype(&free)> data(
-        static_cast<unsigned char*>(calloc(size + kWholeFileSpareZeros, 1)), &free);
+    // One spare zero byte, so the content can be read as terminated text.
+    std::unique_ptr<unsigned char, decltype(&free)> data(static_cast<unsigned char*>(calloc(size + 1, 1)),
+                                                         &free);
     if (!data) return rc::OutOfMemory;
     if (fread(data.get(), 1, size, file.get()) != size) return rc::ShortRead;
     *buffer = data.release();

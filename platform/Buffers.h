@@ -2,10 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Zero bytes after the content of a whole file read.
-constexpr size_t kWholeFileSpareZeros = 4;
-
-// Whole file, followed by kWholeFileSpareZeros zero bytes; free with freeBuffer.
+// Whole file, zero-terminated; free with freeBuffer.
 uint32_t readWholeFile(const char* path, unsigned char** buffer, uint32_t* length);
 uint32_t readWholeFile(const wchar_t* path, unsigned char** buffer, uint32_t* length);
 uint32_t allocBuffer(void** out, const void* source, size_t size);

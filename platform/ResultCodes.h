@@ -15,6 +15,7 @@ constexpr uint32_t RunAborted = 0xE0603007;
 constexpr uint32_t AttributeAbsent = 0xE0607003;
 constexpr uint32_t XmlNotWellFormed = 0xE0609000;
 constexpr uint32_t NoDescription = 0xE0609001;
+constexpr uint32_t XmlTooDeep = 0xE0609002;       // elements nest deeper than any script needs
 constexpr uint32_t NotAdministrator = 0xE0FFFFFF; // also: a registry path whose first level is empty
 constexpr uint32_t ShortRead = 0xFFFFFFFE;
 } // namespace rc

@@ -57,8 +57,10 @@ TextValue::~TextValue()
 
 TextValue& TextValue::operator=(const char* ansiText)
 {
-    clear();
-    appendNarrow(ansiText, kAnsiCodePage, Utf8);
+    // The source may be our own ANSI or coded text; keep it alive until the
+    // copy is made.
+    TextValue copy(ansiText, kAnsiCodePage, Utf8);
+    *this = std::move(copy);
     return *this;
 }
 

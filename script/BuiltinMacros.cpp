@@ -75,7 +75,7 @@ public:
         return store("sys64", sys64.wide());
     }
 
-    bool otherFolders(const char* sourceRoot, int32_t languageIndex)
+    bool otherFolders(const wchar_t* sourceRoot, int32_t languageIndex)
     {
         wchar_t path[MAX_PATH] = {};
         if (!storeFolder("win", CSIDL_WINDOWS, path) || !storeFolder("userappdata", CSIDL_APPDATA, path) ||
@@ -91,8 +91,7 @@ public:
             !storeFolder("commonprograms", CSIDL_COMMON_PROGRAMS, path))
             return false;
 
-        TextValue root(sourceRoot, kAnsiCodePage);
-        if (root.empty() || !store("srcroot", root.wide())) return false;
+        if (!store("srcroot", sourceRoot)) return false;
 
         if (!storeFolder("userdesktop", CSIDL_DESKTOP, path) ||
             !storeFolder("commondesktop", CSIDL_COMMON_DESKTOPDIRECTORY, path))
@@ -112,11 +111,19 @@ private:
 
 } // namespace
 
-bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex, MacroSink& sink)
+bool computeBuiltinMacros(MacroSystem& system, const wchar_t* sourceRoot, int32_t languageIndex,
+                          MacroSink& sink)
 {
     if (!sourceRoot || !*sourceRoot) return false;
     MacroRun run(system, sink);
     return run.systemFolders() && run.otherFolders(sourceRoot, languageIndex);
+}
+
+bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex, MacroSink& sink)
+{
+    if (!sourceRoot || !*sourceRoot) return false;
+    TextValue root(sourceRoot, kAnsiCodePage);
+    return !root.empty() && computeBuiltinMacros(system, root.wide(), languageIndex, sink);
 }
 
 bool parentDirectoryOf(const wchar_t* path, wchar_t* parent, size_t capacity)

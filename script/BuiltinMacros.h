@@ -36,6 +36,9 @@ public:
 // the first lookup or store that fails: false, later macros are not stored.
 // On a 64-bit system redirection is off around the first six lookups, and
 // switched on again on every path.
+bool computeBuiltinMacros(MacroSystem& system, const wchar_t* sourceRoot, int32_t languageIndex,
+                          MacroSink& sink);
+// The same with the root as an ANSI path.
 bool computeBuiltinMacros(MacroSystem& system, const char* sourceRoot, int32_t languageIndex,
                           MacroSink& sink);
 

@@ -44,10 +44,18 @@ public:
     bool store(const char* name, const wchar_t* value) override
     {
         std::string narrow;
-        if (!toCodePage(value, narrow)) return false;
+        if (!toCodePage(value, narrow)) {
+            unstoredName_ = name;
+            unstoredValue_ = value;
+            return false;
+        }
         return storeVariable(raw_, name, narrow.c_str(), StoreMode::Set) == 0 &&
                storeVariable(expanded_, name, narrow.c_str(), StoreMode::Set) == 0;
     }
+
+    // The macro whose value the code page could not hold, if that stopped the run.
+    const char* unstoredName() const { return unstoredName_; }
+    const TextValue& unstoredValue() const { return unstoredValue_; }
 
 private:
     // A value the code page cannot hold exactly would name another folder.
@@ -64,6 +72,8 @@ private:
     TiXmlDocument* raw_;
     TiXmlDocument* expanded_;
     uint32_t codePage_;
+    const char* unstoredName_ = nullptr;
+    TextValue unstoredValue_;
 };
 
 } // namespace
@@ -98,7 +108,32 @@ uint32_t SetupScript::load(const char* ansiPath)
     if (!ansiPath || !*ansiPath) return rc::MissingArgument;
     uint32_t result = readWholeFile(ansiPath, &fileBytes_, &fileLength_);
     if (result) return result;
+    return parseFileBytes();
+}
 
+uint32_t SetupScript::load(const wchar_t* path)
+{
+    reset();
+    if (!path || !*path) return rc::MissingArgument;
+    uint32_t result = readWholeFile(path, &fileBytes_, &fileLength_);
+    if (result) return result;
+    return parseFileBytes();
+}
+
+uint32_t SetupScript::loadBytes(const void* bytes, uint32_t length)
+{
+    reset();
+    if (!bytes) return rc::MissingArgument;
+    void* copy = nullptr;
+    if (allocBuffer(&copy, nullptr, size_t(length) + 1) != rc::Ok) return rc::OutOfMemory;
+    memcpy(copy, bytes, length);
+    fileBytes_ = static_cast<unsigned char*>(copy);
+    fileLength_ = length;
+    return parseFileBytes();
+}
+
+uint32_t SetupScript::parseFileBytes()
+{
     // A byte-order mark is dropped; the rest is parsed as it stands.
     uint32_t mark = 0;
     if (fileLength_ >= 3 && memcmp(fileBytes_, "\xEF\xBB\xBF", 3) == 0)
@@ -110,7 +145,7 @@ uint32_t SetupScript::load(const char* ansiPath)
         fileLength_ -= mark;
     }
 
-    result = xmlParse(reinterpret_cast<const char*>(fileBytes_), fileLength_, &rawDocument_);
+    uint32_t result = xmlParse(reinterpret_cast<const char*>(fileBytes_), fileLength_, &rawDocument_);
     if (result) return result;
     result = xmlEncodingId(rawDocument_, &encodingId_);
     if (result) return result;
@@ -126,11 +161,28 @@ uint32_t SetupScript::setBuiltinMacros(const char* sourceRoot)
     return setBuiltinMacrosFrom(sourceRoot, windowsMacroSystem());
 }
 
+uint32_t SetupScript::setBuiltinMacros(const wchar_t* sourceRoot)
+{
+    return setBuiltinMacrosFrom(sourceRoot, windowsMacroSystem());
+}
+
 uint32_t SetupScript::setBuiltinMacrosFrom(const char* sourceRoot, MacroSystem& system)
 {
+    if (!sourceRoot || !*sourceRoot) return 0;
+    TextValue root(sourceRoot, kAnsiCodePage);
+    return root.empty() ? 0 : setBuiltinMacrosFrom(root.wide(), system);
+}
+
+uint32_t SetupScript::setBuiltinMacrosFrom(const wchar_t* sourceRoot, MacroSystem& system)
+{
+    unstoredMacro_ = nullptr;
+    unstoredValue_.clear();
     if (!sourceRoot || !*sourceRoot || !rawVariables_ || !expandedVariables_) return 0;
     TableMacroSink sink(rawVariables_, expandedVariables_, codePage());
-    return computeBuiltinMacros(system, sourceRoot, languageIndex_, sink) ? 1 : 0;
+    if (computeBuiltinMacros(system, sourceRoot, languageIndex_, sink)) return 1;
+    unstoredMacro_ = sink.unstoredName();
+    unstoredValue_ = sink.unstoredValue();
+    return 0;
 }
 
 uint32_t SetupScript::expand()

@@ -20,10 +20,20 @@ public:
     // Fourth virtual slot: the built-in macros with the package root (ANSI path).
     // A boolean: 1 when all seventeen macros were stored, else 0.
     virtual uint32_t setBuiltinMacros(const char* sourceRoot);
+    // The same with the root as a wide path, which any folder name can spell.
+    uint32_t setBuiltinMacros(const wchar_t* sourceRoot);
     // The same with the system facts taken from `system` (tests).
     uint32_t setBuiltinMacrosFrom(const char* sourceRoot, MacroSystem& system);
+    uint32_t setBuiltinMacrosFrom(const wchar_t* sourceRoot, MacroSystem& system);
+    // After setBuiltinMacros gave 0 because a value cannot be written in the
+    // script's code page: that macro's name and value; else none and empty.
+    const char* unstoredMacro() const { return unstoredMacro_; }
+    const TextValue& unstoredMacroValue() const { return unstoredValue_; }
 
+    // The script file by an ANSI or a wide path, or its bytes from memory.
     uint32_t load(const char* ansiPath);
+    uint32_t load(const wchar_t* path);
+    uint32_t loadBytes(const void* bytes, uint32_t length);
     void reset();
     uint32_t expand();
     uint32_t getString(const char* key, TextValue& out) const;
@@ -38,6 +48,8 @@ public:
     uint32_t codePage() const;
 
 private:
+    uint32_t parseFileBytes();
+
     unsigned char* fileBytes_ = nullptr;
     uint32_t fileLength_ = 0;
     TiXmlDocument* rawDocument_ = nullptr;
@@ -46,4 +58,6 @@ private:
     TiXmlDocument* expandedVariables_ = nullptr;
     int32_t encodingId_ = -1;
     int32_t languageIndex_ = 1;
+    const char* unstoredMacro_ = nullptr;
+    TextValue unstoredValue_;
 };

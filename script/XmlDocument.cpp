@@ -2,24 +2,42 @@
 
 #include "platform/ResultCodes.h"
 #include "script/ScriptEncoding.h"
+#include "script/XmlNesting.h"
 
 #include <tinyxml.h>
 #include <cstring>
 #include <memory>
 #include <new>
 
+namespace {
+
+// Zero bytes after the text: more than the longest UTF-8 sequence (4 bytes)
+// the parser may step over from the last byte of the text.
+constexpr size_t kParsePadding = 8;
+
+} // namespace
+
 uint32_t xmlParse(const char* text, uint32_t length, TiXmlDocument** document)
 {
     if (!text || !document) return rc::MissingArgument;
     *document = nullptr;
 
-    std::unique_ptr<char[]> terminated;
-    if (memchr(text, 0, length) == nullptr) {
-        terminated.reset(new (std::nothrow) char[length + 1]);
-        if (!terminated) return rc::OutOfMemory;
-        memcpy(terminated.get(), text, length);
-        terminated[length] = 0;
-        text = terminated.get();
+    // The parser looks a few bytes ahead of a multi-byte sequence; one cut
+    // off at the end would make it read past a buffer that ends with the
+    // terminator. It gets a copy followed by enough zero bytes.
+    const size_t textLength = strnlen(text, length);
+    std::unique_ptr<char[]> padded(new (std::nothrow) char[textLength + kParsePadding]);
+    if (!padded) return rc::OutOfMemory;
+    memcpy(padded.get(), text, textLength);
+    memset(padded.get() + textLength, 0, kParsePadding);
+    text = padded.get();
+    switch (scanXmlNesting(text, kMaxXmlNesting)) {
+    case XmlScan::Within:
+        break;
+    case XmlScan::TooDeep:
+        return rc::XmlTooDeep;
+    case XmlScan::HiddenMarkup:
+        return rc::XmlNotWellFormed;
     }
 
     std::unique_ptr<TiXmlDocument> parsed(new (std::nothrow) TiXmlDocument());

@@ -8,9 +8,11 @@ class TiXmlNode;
 // The thin document layer of the setup script over TinyXML. Results are the
 // system's codes; 0xE0600007 for a missing argument.
 
-// Parses `length` bytes into a new document (the caller deletes it). A text
-// that is not zero-terminated within its length is copied and terminated
-// first. 0xE0609000 when the text is not well-formed (no document then).
+// Parses `length` bytes (up to the first zero byte within them) into a new
+// document (the caller deletes it). 0xE0609000 when the text is not
+// well-formed (also: a UTF-8 sequence cut short by markup, see
+// scanXmlNesting), 0xE0609002 when its elements nest deeper than
+// kMaxXmlNesting (no document then).
 uint32_t xmlParse(const char* text, uint32_t length, TiXmlDocument** document);
 
 // Encoding id of the document's declaration; 0xE0600003 when its first node

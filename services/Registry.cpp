@@ -81,7 +81,9 @@ uint32_t ReadRegString(const RegLocation* location, wchar_t* buffer, uint32_t* c
     uint32_t result = queryValue(location, data, &size);
     if (result != ERROR_SUCCESS) return result;
 
-    uint32_t needed = size ? size / 2 + 1 : 0;
+    // An odd byte count ends with half a character: that half takes a whole
+    // unit, and the terminator one more, or the text would end unterminated.
+    uint32_t needed = size ? (size + 1) / 2 + 1 : 0;
     if (!buffer) {
         *count = needed;
         return rc::Ok;

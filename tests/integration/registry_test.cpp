@@ -209,6 +209,28 @@ TEST_F(RegistryServices, ReadStringSizesAndTerminates)
     EXPECT_EQ(rc::MissingArgument, ReadRegString(&hello, text, nullptr));
 }
 
+// A value of an odd byte count (written raw, or cut by its writer) ends with
+// half a character; the text must still end within the reported count, as
+// readers such as the installed-product record take it with wcslen.
+TEST_F(RegistryServices, ReadStringOfOddByteCountIsTerminated)
+{
+    std::wstring path = under(L"Odd");
+    for (DWORD bytes : {1u, 3u, 5u, 9u}) {
+        setRaw(kView32, path, L"Odd", REG_SZ, L"abcde", bytes);
+        RegLocation odd{HKEY_LOCAL_MACHINE, path.c_str(), L"Odd", 0};
+        uint32_t count = 0;
+        ASSERT_EQ(rc::Ok, ReadRegString(&odd, nullptr, &count)) << bytes;
+        EXPECT_EQ((bytes + 1) / 2 + 1, count) << bytes;
+
+        std::vector<wchar_t> text(count, L'#');
+        ASSERT_EQ(rc::Ok, ReadRegString(&odd, text.data(), &count)) << bytes;
+        ASSERT_LT(wcsnlen(text.data(), text.size()), text.size()) << bytes;
+        // The whole characters come through; the half one keeps its low byte.
+        const std::wstring whole(L"abcde", bytes / 2);
+        EXPECT_EQ(0, wcsncmp(whole.c_str(), text.data(), whole.size())) << bytes;
+    }
+}
+
 TEST_F(RegistryServices, ReadDwordTakesAtMostFourBytes)
 {
     std::wstring path = under(L"Dword");

@@ -245,7 +245,7 @@ struct CraftCase {
     const char* what;
     uint32_t offset, size;
     uint8_t flags;
-    const char* name;
+    std::string name;
     bool readable;
 };
 
@@ -290,6 +290,9 @@ TEST(PackageArchive, EntriesOutsideTheirBoundsMakeTheirTableUnreadable)
         {"name with a slash", 0, 4, 0, "../y.txt", false},
         {"name with a colon", 0, 4, 0, "C:y.txt", false},
         {"name with two dots inside", 0, 4, 0, "a..b", true},
+        {"empty file name", 0, 4, 0, "", false},
+        {"empty directory name", 4, 8, DirectoryFlag, "", false},
+        {"name emptied by a leading zero byte", 0, 4, 0, std::string("\0x.txt", 6), false},
     };
     for (const CraftCase& c : cases) {
         bool ok = false;
@@ -352,6 +355,58 @@ TEST(PackageArchive, PathsLongerThanMaxPathAreNotFollowed)
     EXPECT_TRUE(ok);
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(257u, entries[0].fullPath.length());
+}
+
+// Directories with empty names nested inside one another: each level's path
+// stayed "\", so the path limit never stopped the descent and 10,000 levels
+// exhausted the stack.
+TEST(PackageArchive, EmptyNamedDirectoriesNestedDeeplyAreRejected)
+{
+    Bytes blob;
+    putTable(blob, 0, 0);
+    for (int level = 0; level < 10000; ++level) {
+        const uint32_t size = uint32_t(blob.size());
+        putEntry(blob, 0, size, DirectoryFlag, "");
+        putTable(blob, 0, 1);
+    }
+    putTrailer(blob);
+    bool ok = true;
+    std::vector<PackageEntry> entries = readAll(blob, &ok);
+    EXPECT_FALSE(ok); // the root table lists an empty name
+    EXPECT_TRUE(entries.empty());
+}
+
+// Named directories nest at most as deep as the path limit lets them; the
+// explicit depth bound agrees with it.
+TEST(PackageArchive, DepthIsBoundedByThePathLimit)
+{
+    for (int levels : {120, 140}) {
+        std::string deep = "P";
+        for (int i = 0; i < levels; ++i) deep += "/d";
+        PackageWriter writer;
+        ASSERT_TRUE(writer.addDirectory(deep));
+        bool ok = false;
+        std::vector<PackageEntry> entries = readAll(writer.build("R"), &ok);
+        EXPECT_TRUE(ok) << levels;
+        // "\R\P" and two characters a level, and the closing separator.
+        EXPECT_EQ(levels == 120 ? 1u : 0u, entries.size()) << levels;
+    }
+}
+
+// A root-level file with an empty name would get an empty full path, and
+// extraction would open the workspace folder itself as that file.
+TEST(PackageArchive, RootLevelFileWithEmptyNameIsRejected)
+{
+    const char* hex = "6162630000000003000000000000000000000000010000005468697320697320612066696c65206c6973"
+                      "74202e15000000";
+    Bytes blob;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        blob.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+    ASSERT_EQ(49u, blob.size());
+    bool ok = true;
+    std::vector<PackageEntry> entries = readAll(blob, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(Workspace, TargetIsFoundIgnoringCase)

@@ -182,6 +182,72 @@ TEST(BuiltinMacros, StoredInTheScriptCodePageOrNotAtAll)
     }
 }
 
+// "Exactly" is judged by converting back and comparing: a look-alike
+// (best-fit) character, a default character or a replaced lone surrogate makes
+// the value another folder. No conversion flags are involved, so UTF-8 as the
+// system code page and Windows XP, which reject some flags, take the same path.
+TEST(BuiltinMacros, LosslessMeansTheValueReadsBackUnchanged)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Config/>";
+    const std::string ansi = "<?xml version=\"1.0\"?><Config/>"; // the ANSI code page (1252 here)
+    const struct {
+        const std::string* script;
+        std::wstring desktop;
+        uint32_t result;
+    } cases[] = {
+        {&utf8, L"C:\\Users\\临时\\Desktop", 1},
+        {&utf8, L"C:\\Users\\Ren\u00E9e\\Desktop", 1},
+        {&utf8, std::wstring(L"C:\\Users\\x") + wchar_t(0xD800) + L"\\Desktop", 0}, // lone surrogate
+        {&ansi, L"C:\\Users\\Ren\u00E9e\\Desktop", 1},
+        {&ansi, L"C:\\Users\\\u0100dam\\Desktop", 0}, // best fit would give "Adam"
+        {&ansi, L"C:\\Users\\临时\\Desktop", 0},      // default character "?"
+    };
+    for (const auto& c : cases) {
+        TempFile file(*c.script);
+        SetupScript script;
+        ASSERT_EQ(0u, script.load(file.path()));
+        FakeMacroSystem system(true);
+        system.folders_[CSIDL_COMMON_DESKTOPDIRECTORY] = c.desktop;
+        EXPECT_EQ(c.result, script.setBuiltinMacrosFrom("C:\\Pkg\\", system)) << c.result;
+        TextValue value;
+        EXPECT_EQ(c.result ? 0u : 0xE0600008u, script.getString("commondesktop", value));
+        if (c.result) {
+            EXPECT_EQ(c.desktop, value.wide());
+        } else {
+            // The macro that stopped the run, for the controller's message.
+            EXPECT_STREQ("usercommon", script.unstoredMacro());
+        }
+    }
+}
+
+// The package root arrives as a wide path: a temporary folder the ANSI code
+// page cannot spell still becomes $(srcroot) of a UTF-8 script, and a script
+// in the ANSI code page reports the macro it cannot hold.
+TEST(BuiltinMacros, WideSourceRootOutsideTheAnsiCodePage)
+{
+    const std::wstring root = L"C:\\Users\\临时\\AppData\\Local\\Temp\\OrviktaPackage_0000ABCD\\";
+    {
+        TempFile file("<?xml version=\"1.0\" encoding=\"utf-8\"?><Config/>");
+        SetupScript script;
+        ASSERT_EQ(0u, script.load(file.path()));
+        FakeMacroSystem system(true);
+        ASSERT_EQ(1u, script.setBuiltinMacrosFrom(root.c_str(), system));
+        TextValue value;
+        ASSERT_EQ(0u, script.getString("srcroot", value));
+        EXPECT_EQ(root, value.wide());
+        EXPECT_EQ(nullptr, script.unstoredMacro());
+    }
+    {
+        TempFile file("<?xml version=\"1.0\"?><Config/>");
+        SetupScript script;
+        ASSERT_EQ(0u, script.load(file.path()));
+        FakeMacroSystem system(true);
+        EXPECT_EQ(0u, script.setBuiltinMacrosFrom(root.c_str(), system));
+        EXPECT_STREQ("srcroot", script.unstoredMacro());
+        EXPECT_EQ(root, script.unstoredMacroValue().wide());
+    }
+}
+
 // The 64-bit column on the test's 64-bit Wine prefix, by the real lookups. The
 // 32-bit column needs a 32-bit system; the fake system covers it above.
 TEST(BuiltinMacros, WineFoldersOfTheSixtyFourBitColumn)

@@ -142,7 +142,7 @@ TEST(ReadWholeFile, Failures)
     uint32_t length = 0;
     EXPECT_EQ(rc::CannotOpen, readWholeFile("C:\\no such dir\\none.bin", &data, &length));
     EXPECT_EQ(nullptr, data);
-    EXPECT_EQ(rc::MissingArgument, readWholeFile(nullptr, &data, &length));
+    EXPECT_EQ(rc::MissingArgument, readWholeFile(static_cast<const char*>(nullptr), &data, &length));
     EXPECT_EQ(rc::MissingArgument, readWholeFile("C:\\x", nullptr, &length));
 }
 

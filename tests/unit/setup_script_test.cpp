@@ -234,6 +234,68 @@ TEST(SetupScript, LoadResults)
     EXPECT_EQ(rc::MalformedData, script.expand()); // nothing loaded
 }
 
+std::string repeat(const char* text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::string nested(int levels)
+{
+    return "<?xml version=\"1.0\"?><Config>" + repeat("<a>", levels - 1) + repeat("</a>", levels - 1) +
+           "</Config>";
+}
+
+// The parser and the element wrappers recurse once per level: 9,000 levels
+// overflowed the stack. Nesting is bounded before parsing, with its own code.
+TEST(SetupScript, NestingDepthIsBoundedBeforeParsing)
+{
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    const struct {
+        std::string bytes;
+        uint32_t result;
+    } cases[] = {
+        {nested(256), rc::Ok},
+        {nested(257), rc::XmlTooDeep},
+        {nested(9000), rc::XmlTooDeep},
+        {declaration + repeat("<_>", 9000), rc::XmlTooDeep}, // never closed
+        {declaration + "<Config>" + repeat("<e/>", 9000) + "</Config>", rc::Ok},
+        // Markup inside comments, sections and attribute values opens nothing.
+        {declaration + "<!-- " + repeat("<b>", 300) + " --><Config a='" + repeat("<b>", 300) + "'><![CDATA[" +
+             repeat("<b>", 300) + "]]><?pi " + repeat("<b", 300) + "?></Config>",
+         rc::Ok},
+        // A processing instruction ends at its first ">", as the parser reads it.
+        {declaration + "<Config><?pi " + repeat("<b>", 300) + "?></Config>", rc::XmlTooDeep},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.bytes);
+        SetupScript script;
+        EXPECT_EQ(c.result, script.load(file.path())) << c.bytes.substr(0, 60);
+    }
+    // The expanded text is bounded alike.
+    SetupScript script;
+    const std::string deep = nested(200);
+    ASSERT_EQ(rc::Ok, script.loadBytes(deep.data(), uint32_t(deep.size())));
+    ASSERT_EQ(rc::Ok, script.expand());
+    std::unique_ptr<ScriptElement> config(script.findList(nullptr, nullptr));
+    ASSERT_NE(nullptr, config);
+}
+
+// A UTF-8 sequence cut off by the end of the text: the parser looks at the
+// bytes its lead byte announces. The text is parsed from a copy followed by
+// zero bytes (the fuzz corpus replays this under AddressSanitizer).
+TEST(SetupScript, TruncatedUtf8AtTheEndIsParsedWithinItsBuffer)
+{
+    for (const std::string& bytes : {std::string("<?xml><_>\xE9"), std::string("<?xml><_>\xF0\x9F"),
+                                     std::string("<?xml version=\"1.0\"?><Config>\xE4\xB8")}) {
+        SetupScript script;
+        EXPECT_NE(rc::Ok, script.loadBytes(bytes.data(), uint32_t(bytes.size())));
+        TempFile file(bytes);
+        EXPECT_NE(rc::Ok, script.load(file.path()));
+    }
+}
+
 TEST(SetupScript, ExpansionResults)
 {
     const std::string name127(127, 'n'), name128(128, 'n');

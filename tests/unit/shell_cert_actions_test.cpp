@@ -6,6 +6,7 @@
 #include "tests/support/ElementTree.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>

@@ -137,3 +137,19 @@ TEST(TextValue, NarrowSourcesAndCopies)
     TextValue greek(L"\x03A9");
     EXPECT_FALSE(greek.empty());
 }
+
+// Assigning a value its own narrow text: the old text may be freed only once
+// the copy is made (the native tests show the read of freed memory under
+// AddressSanitizer; here the heap's own bookkeeping in freed blocks shows it).
+TEST(TextValue, NarrowSelfAssignmentKeepsTheText)
+{
+    for (const wchar_t* text :
+         {L"C:\\Program Files\\Orvikta", L"x", L"Caf\xE9 and more text than a heap header"}) {
+        TextValue value(text);
+        value = value.ansi();
+        EXPECT_STREQ(text, value.wide());
+        TextValue coded(text, CP_ACP); // coded in the ANSI code page: the same bytes
+        coded = coded.coded();
+        EXPECT_STREQ(text, coded.wide());
+    }
+}
