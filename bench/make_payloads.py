@@ -7,6 +7,7 @@ payload below PackageFiles/payload and a setup script that copies it).
 a: 50 MB of random bytes: a few large files and 500 small ones.
 b: about 80 MB of 32-bit PE files (Wine's DLLs) and text (mingw headers).
 c: a 3 GB product of sparse and repeated data (this engine only).
+tiny: a few small files, for the end-to-end tests.
 The same inputs give the same bytes on every run (fixed seeds, sorted lists).
 """
 import os, random, sys, shutil
@@ -119,6 +120,17 @@ def payload_c(root):
         for _ in range(1024):
             f.write(block)
 
+def payload_tiny(root):
+    # For the tests: a few text files, a folder without entries, random bytes.
+    rng = random.Random(1204)
+    os.makedirs(os.path.join(root, "docs", "deep", "er"))
+    os.makedirs(os.path.join(root, "empty"))
+    for i, name in enumerate(["readme.txt", "docs/guide.txt", "docs/deep/er/notes.txt"]):
+        with open(os.path.join(root, name), "w") as f:
+            f.write("line %d of a small text file\r\n" % i * (200 + i))
+    write_random(os.path.join(root, "data.bin"), 300000, rng)
+    open(os.path.join(root, "zero.dat"), "wb").close()
+
 def main():
     out = sys.argv[1]
     for tag in sys.argv[2:]:
@@ -128,7 +140,7 @@ def main():
         files = os.path.join(folder, "PackageFiles")
         payload = os.path.join(files, "payload")
         os.makedirs(payload)
-        {"a": payload_a, "b": payload_b, "c": payload_c}[tag](payload)
+        {"a": payload_a, "b": payload_b, "c": payload_c, "tiny": payload_tiny}[tag](payload)
         with open(os.path.join(files, "SetupScript.xml"), "w") as f:
             f.write(SCRIPT.format(tag=tag.upper() * 4, name=tag.upper()))
 

@@ -5,6 +5,9 @@
 # The security update 1.5.4+dfsg2-5+deb12u1 publishes no source package; pin
 # the release that has one.
 set(ZSTD_DEB_VERSION 1.5.4+dfsg2-5)
+if(NOT CMAKE_C_COMPILER_LOADED)
+    enable_language(C) # zstd is C; a C++-only project (the packager on its own) needs it too
+endif()
 fetch_debian_source(libzstd ${ZSTD_DEB_VERSION} ZSTD_DIR)
 
 set(ZSTD_DEFINITIONS ZSTD_DISABLE_ASM ZSTD_LEGACY_SUPPORT=0 XXH_NAMESPACE=ZSTD_)

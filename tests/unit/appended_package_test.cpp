@@ -333,3 +333,16 @@ TEST(AppendedPackage, FileAbove4GBRoundTrips)
     ASSERT_TRUE(ReadFile(file.get(), tail, 5, &got, nullptr));
     EXPECT_EQ(0, std::memcmp(tail, "tail!", 5));
 }
+
+// The builder's errors name the file and never end the program.
+TEST(AppendedPackage, UnreadableFileIsNamedAndBuildsNothing)
+{
+    PackedProgram p;
+    p.write({{L"ok.txt", Bytes(10, 'a')}, {L"locked.bin", Bytes(10, 'b')}});
+    std::wstring locked = p.folder + L"\\locked.bin";
+    UniqueFile holder(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    std::string error;
+    EXPECT_FALSE(p.pack(CompressionSettings(), &error));
+    EXPECT_NE(std::string::npos, error.find("locked.bin")) << error;
+}

@@ -508,3 +508,28 @@ TEST(SetupBuilder, CompressedSetupCarriesTheFolderAndTheUninstallerAfterItsImage
 }
 
 } // namespace
+
+TEST(SetupBuilder, FolderTooBigForTheStoredFormIsRefusedByName)
+{
+    fs::path product = fs::absolute(L"builder_big_product");
+    fs::remove_all(product);
+    fs::create_directories(product / L"PackageFiles");
+    {
+        // Sparse where the file system allows it: nothing is read before the refusal.
+        std::ofstream(product / L"PackageFiles" / L"small.txt") << "abc";
+        UniqueFile big(CreateFileW((product / L"PackageFiles" / L"huge.img").c_str(), GENERIC_WRITE, 0,
+                                   nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(big);
+        LARGE_INTEGER size;
+        size.QuadPart = 600ll << 20;
+        ASSERT_TRUE(SetFilePointerEx(big.get(), size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(big.get()));
+    }
+    Bytes blob;
+    std::string error;
+    EXPECT_FALSE(packProductFolder(product.wstring(), 20127, &blob, &error));
+    EXPECT_NE(std::string::npos, error.find("too big for the stored form")) << error;
+    EXPECT_NE(std::string::npos, error.find("huge.img")) << error;
+    EXPECT_TRUE(blob.empty());
+    fs::remove_all(product);
+}
