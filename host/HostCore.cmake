@@ -31,6 +31,8 @@ set(HOSTCORE_SOURCES
     script/ScriptElement.cpp
     script/ScriptEncoding.cpp
     script/SetupScript.cpp
+    script/StringFallback.cpp
+    script/ScriptVocabulary.cpp
     script/VariableTable.cpp
     script/XmlDocument.cpp
     script/XmlNesting.cpp

@@ -3,6 +3,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
 #include "script/ScriptEncoding.h"
+#include "script/StringFallback.h"
 #include "script/XmlDocument.h"
 
 #include <tinyxml.h>
@@ -151,6 +152,7 @@ uint32_t ScriptElement::localizedText(TextValue& out) const
     const char* text = xmlElementText(element_);
     const char* tag = elementLanguageTag(languageIndex_);
     if (!text && tag) text = taggedText(element_, tag);
+    if (!text && tag) text = fallbackText(element_, tag);
     out = TextValue(text, codePage());
     return rc::Ok;
 }

@@ -1,6 +1,7 @@
 #include "script/VariableTable.h"
 
 #include "platform/ResultCodes.h"
+#include "script/StringFallback.h"
 #include "script/XmlDocument.h"
 
 #include <tinyxml.h>
@@ -81,5 +82,5 @@ uint32_t harvestVariables(const TiXmlDocument* document, TiXmlDocument* table, i
             result = harvestLocalized(section, table, tag, mode);
         if (result) return result;
     }
-    return rc::Ok;
+    return harvestFallbackTexts(config, table, tag, mode);
 }

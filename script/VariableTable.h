@@ -26,7 +26,8 @@ uint32_t storeVariable(TiXmlDocument* table, const char* name, const char* text,
 const char* documentLanguageTag(int32_t languageIndex);
 
 // Collects SetupInfo and CustomInfo values and the CustomString and
-// ActionDescString texts of the language from the first "Config" element.
+// ActionDescString texts of the language from the first "Config" element;
+// keys without an element for the language fall back (script/StringFallback.h).
 // 0, or the code of the first store that failed (the harvest stops there);
 // 0xE0600007 when the document has no "Config".
 uint32_t harvestVariables(const TiXmlDocument* document, TiXmlDocument* table, int32_t languageIndex,

@@ -36,7 +36,16 @@ setup=$work/setup.exe
 cp "$build/bin/setup.exe" "$work/native.exe"
 "$build/host/packager/orvpack" --append "$product/PackageFiles" "$work/native.exe" >/dev/null ||
     fail "the native writer failed"
-cmp -s "$work/native.exe" "$setup" || fail "the native writer's package differs from the Windows builder's"
+# The builder also writes the product's version resource into the image, so
+# the compressed data (where the trailer says) is compared.
+package_of() {
+    python3 -c 'import sys, struct
+data = open(sys.argv[1], "rb").read()
+offset, size = struct.unpack("<QQ", data[-72:-56])
+sys.stdout.buffer.write(data[offset:offset + size])' "$1"
+}
+cmp -s <(package_of "$work/native.exe") <(package_of "$setup") ||
+    fail "the native writer's package differs from the Windows builder's"
 
 reset_install() {
     rm -rf "$installed"

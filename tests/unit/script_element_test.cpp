@@ -179,7 +179,8 @@ TEST(ScriptElement, LocalizedTextRules)
         {"<K><en_us>one</en_us><en_us/></K>", L"one"},           // an empty one yields nothing
         {"<K><en_us><en_us>deep</en_us></en_us></K>", L"deep"},  // nested tags
         {"<K><en_us><zh_cn>other</zh_cn></en_us></K>", L""},     // only the tag is followed
-        {"<K><zh_cn>cn</zh_cn></K>", L""},                       // no text for the language
+        {"<K><zh_cn>cn</zh_cn></K>", L"cn"},                     // no element for the language: fallback
+        {"<K><zh_tw>tw</zh_tw><en_us>en</en_us></K>", L"en"},
         {"<K><!-- c --><en_us>en</en_us></K>", L"en"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, localized(c.xml, 1)) << c.xml;

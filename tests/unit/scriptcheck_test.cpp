@@ -194,10 +194,6 @@ const BrokenCase kBrokenCases[] = {
      "undefined macro $(Nope)"},
     {"undefined macro in a comment", {"<!-- was $(OldDir) -->\n"}, "$(OldDir)", "undefined macro $(OldDir)"},
     {"macro cycle", {"<CustomInfo>\n<A>$(B)</A>\n<B>x$(A)</B>\n</CustomInfo>\n"}, "<A>", "macro cycle"},
-    {"string missing in one language",
-     {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
-     "<IDS_BTN_CANCEL>",
-     "IDS_BTN_CANCEL is missing in zh_tw"},
     {"version not four-part",
      {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Publisher>H</Publisher>\n"
       "<Version>1.2.3</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
@@ -214,6 +210,197 @@ const BrokenCase kBrokenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenScript, testing::ValuesIn(kBrokenCases));
+
+// What a packager meets first: misspelt names, values the engine reads
+// otherwise than meant, texts in fewer languages. Each case expects one
+// finding of its kind at the marker's line, and a number of errors in all.
+struct FindingCase {
+    const char* what;
+    ScriptParts parts;
+    const char* marker;
+    bool error;
+    const char* message;
+    int errors;
+};
+
+void PrintTo(const FindingCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CheckerCase : public testing::TestWithParam<FindingCase> {};
+
+TEST_P(CheckerCase, ReportsTheFindingAtItsLine)
+{
+    const FindingCase& c = GetParam();
+    std::string text = makeScript(c.parts);
+    CheckFindings findings = check(text);
+    EXPECT_EQ(c.errors, countErrors(findings)) << describe(findings);
+    if (!*c.message) {
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+        return;
+    }
+    bool found = false;
+    for (const CheckFinding& f : findings)
+        found = found || (f.error == c.error && f.line == lineOf(text, c.marker) &&
+                          f.message.find(c.message) != std::string::npos);
+    EXPECT_TRUE(found) << "expected " << (c.error ? "error" : "warning") << " at line "
+                       << lineOf(text, c.marker) << ": " << c.message << "\n"
+                       << describe(findings);
+}
+
+std::string inList(const char* list, const char* actions)
+{
+    return std::string("<Action name=\"") + list + "\">\n" + actions + "</Action>\n";
+}
+
+// Every required string in the given languages only.
+std::string stringsIn(std::initializer_list<const char*> languages, const char* replaced = nullptr,
+                      const char* by = nullptr)
+{
+    std::string s = "<CustomString>\n";
+    for (const char* key : kRequiredStringKeys) {
+        std::string name = replaced && std::string(key) == replaced ? by : key;
+        s += "<" + name + ">";
+        for (const char* l : languages) s += std::string("<") + l + ">t</" + l + ">";
+        s += "</" + name + ">\n";
+    }
+    return s + "</CustomString>\n";
+}
+
+const FindingCase kFindingCases[] = {
+    {"unknown attribute with did-you-mean",
+     {inList("Uninstall", "<DelDir Src=\"$(InstallDir)\" CheckIsEmty=\"true\"/>\n")},
+     "CheckIsEmty",
+     false,
+     "DelDir: unknown attribute CheckIsEmty is ignored (did you mean CheckIsEmpty?)",
+     0},
+    {"bad boolean",
+     {inList("Uninstall", "<DelDir Src=\"$(InstallDir)\" CheckIsEmpty=\"no\"/>\n")},
+     "CheckIsEmpty=\"no\"",
+     true,
+     "DelDir: CheckIsEmpty=\"no\" is not a boolean (true or false); the engine reads it as false",
+     1},
+    {"boolean in capitals is sound",
+     {inList("Insall", "<StartProcess Src=\"a.exe\" Wait=\"FALSE\" Silent=\"True\"/>\n")},
+     "<Config>",
+     false,
+     "",
+     0},
+    {"attribute named otherwise than the required one",
+     {inList("Insall", "<File Source=\"$(srcexe)\" Dest=\"$(pf32)\\a.exe\"/>\n")},
+     "Source=",
+     true,
+     "File: required attribute Src is missing (the element has Source)",
+     1},
+    {"unclosed macro at its own line",
+     {inList("Insall", "<File Src=\"$(srcexe)\" Dest=\"$(InstallDir\\Uninstall.exe\"/>\n"
+                       "<File Src=\"$(srcexe)\" Dest=\"$(pf32)\\b.exe\"/>\n")},
+     "$(InstallDir\\Uninstall",
+     true,
+     "unclosed macro \"$(InstallDir\\Uninstall.exe\": \"$(\" without a closing \")\"",
+     1},
+    {"near-miss string: the required one is missing",
+     {stringsIn({"zh_cn", "zh_tw", "en_us"}, "IDS_BTN_FININSH", "IDS_BTN_FINISH"), true, false},
+     "<CustomString>",
+     true,
+     "string IDS_BTN_FININSH is missing in zh_cn, zh_tw and en_us (IDS_BTN_FINISH at line",
+     1},
+    {"near-miss string: did you mean",
+     {stringsIn({"zh_cn", "zh_tw", "en_us"}, "IDS_BTN_FININSH", "IDS_BTN_FINISH"), true, false},
+     "<IDS_BTN_FINISH>",
+     false,
+     "string IDS_BTN_FINISH is not one the engine reads (did you mean IDS_BTN_FININSH?)",
+     1},
+    {"English-only strings: one warning, no error",
+     {stringsIn({"en_us"}), true, false},
+     "<CustomString>",
+     false,
+     "CustomString has texts in en_us only; zh_cn and zh_tw systems show the en_us texts",
+     0},
+    {"string missing in one language",
+     {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
+     "<IDS_BTN_CANCEL>",
+     false,
+     "string IDS_BTN_CANCEL is missing in zh_tw; zh_tw systems show its en_us text",
+     0},
+    {"unknown language element",
+     {"<CustomString><IDS_EXTRA><en>x</en></IDS_EXTRA></CustomString>\n"},
+     "<en>",
+     false,
+     "unknown language en in IDS_EXTRA is ignored (did you mean en_us?)",
+     0},
+    {"unknown section",
+     {"<CustomStrings/>\n"},
+     "<CustomStrings/>",
+     false,
+     "unknown element CustomStrings in Config is ignored (did you mean CustomString?)",
+     0},
+    {"template for no kind",
+     {"<ActionDescString><Files><en_us>x</en_us></Files></ActionDescString>\n"},
+     "<Files>",
+     false,
+     "template Files is for no action kind (did you mean File?)",
+     0},
+    {"unknown kind with did-you-mean",
+     {inList("Uninstall", "<Delfile Src=\"a\"/>\n")},
+     "<Delfile",
+     true,
+     "unknown action kind \"Delfile\" in list \"Uninstall\" (did you mean DelFile?)",
+     1},
+    {"list name misspelt",
+     {inList("Install Finsh", "<DelFile Src=\"a\"/>\n")},
+     "Install Finsh",
+     false,
+     "action list \"Install Finsh\" is never run (did you mean Install Finish?)",
+     0},
+    {"undefined macro in another case",
+     {"<CustomInfo><Dir>$(PF32)\\P</Dir></CustomInfo>\n"},
+     "$(PF32)",
+     true,
+     "undefined macro $(PF32) (did you mean pf32?)",
+     1},
+    {"string key used as a macro is defined",
+     {"<CustomInfo><Text>$(IDS_BTN_CANCEL)</Text></CustomInfo>\n"},
+     "<Config>",
+     false,
+     "",
+     0},
+    {"parameter written as an element",
+     {inList("Uninstall", "<DelFile Src=\"a\">\n<Unregister>true</Unregister>\n</DelFile>\n")},
+     "<Unregister>",
+     false,
+     "element Unregister inside DelFile is ignored (an action's parameters are its attributes)",
+     0},
+    {"attribute of a string",
+     {"<CustomString><IDS_EXTRA lang=\"en\"><en_us>x</en_us></IDS_EXTRA></CustomString>\n"},
+     "lang=",
+     false,
+     "attribute lang of IDS_EXTRA is ignored",
+     0},
+    {"number that is none",
+     {inList("Insall", "<CreateShortcut RootPath=\"a\" Name=\"n\" Src=\"s\" Index=\"one\"/>\n")},
+     "Index=",
+     true,
+     "CreateShortcut: Index=\"one\" is not a decimal number",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckerCase, testing::ValuesIn(kFindingCases));
+
+TEST(ScriptCheck, SkippedPackageCheckIsANoteWithTheReason)
+{
+    std::string text = makeScript({});
+    CheckFindings findings;
+    ScriptChecker checker;
+    checker.skipPackageCheck("no product folder");
+    checker.checkText(text.data(), text.size(), findings);
+    ASSERT_EQ(1u, findings.size()) << describe(findings);
+    EXPECT_TRUE(findings[0].note);
+    EXPECT_FALSE(findings[0].error);
+    EXPECT_EQ(0, countWarnings(findings));
+    EXPECT_EQ("script:0: note: package files are not checked: no product folder\n", describe(findings));
+}
 
 TEST(ScriptCheck, MissingKeyIsOneFindingNamingAllLanguages)
 {

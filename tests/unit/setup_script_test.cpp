@@ -166,7 +166,8 @@ TEST(SetupScript, RealisticScriptLoadsExpandsAndReadsBackInEachLanguageAndEncodi
             EXPECT_EQ(L"", s.get("Empty"));
             EXPECT_EQ(language.install, s.get("IDS_BTN_INSTALL"));
             EXPECT_EQ(language.title, s.get("IDS_TITLE"));
-            EXPECT_EQ(language.onlyChinese ? language.onlyChinese : notFound(), s.get("IDS_ONLY_CN"));
+            // Written in zh_cn only: every language reads it (the fallback below).
+            EXPECT_EQ(language.onlyChinese ? language.onlyChinese : L"仅简体", s.get("IDS_ONLY_CN"));
             EXPECT_EQ(language.fileTemplate, s.get("File"));
             EXPECT_EQ(notFound(), s.get("Insall"));
 
@@ -195,6 +196,47 @@ TEST(SetupScript, RealisticScriptLoadsExpandsAndReadsBackInEachLanguageAndEncodi
                 EXPECT_NE(nullptr, std::unique_ptr<ScriptElement>(s.script->findList("Action", name)))
                     << name;
         }
+    }
+}
+
+// A text missing in the run language: en_us, else the first language that has
+// it; a key with an element for the language, even an empty one, as written.
+TEST(SetupScript, MissingLanguageFallsBackToEnglishThenToAnyLanguage)
+{
+    const std::string strings =
+        "<CustomString>"
+        "<ENGLISH><en_us>Finish</en_us></ENGLISH>"
+        "<TAIWAN><zh_tw>tw</zh_tw></TAIWAN>"
+        "<BOTH><zh_tw>tw</zh_tw><en_us>en</en_us></BOTH>"
+        "<EMPTY_CN><zh_cn></zh_cn><en_us>en</en_us></EMPTY_CN>"
+        "<SPLIT><zh_tw>tw</zh_tw></SPLIT>"
+        "</CustomString>"
+        "<CustomString><SPLIT><zh_cn>cn</zh_cn></SPLIT></CustomString>"
+        "<ActionDescString><File><en_us>Copying $[src]</en_us></File></ActionDescString>";
+    const struct {
+        int32_t languageIndex;
+        const wchar_t *english, *taiwan, *both, *emptyCn, *split, *fileTemplate;
+    } cases[] = {
+        {0, L"Finish", L"tw", L"en", L"", L"cn", L"Copying $[src]"},
+        {1, L"Finish", L"tw", L"en", L"en", L"tw", L"Copying $[src]"},
+        {2, L"Finish", L"tw", L"tw", L"en", L"tw", L"Copying $[src]"},
+        {5, L"Finish", L"tw", L"en", L"en", L"tw", L""}, // Japanese: descriptions have no language
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("language " + std::to_string(c.languageIndex));
+        LoadedScript s(smallScript("<Mine>$(ENGLISH)</Mine>", strings), c.languageIndex);
+        ASSERT_EQ(0u, s.expandResult);
+        EXPECT_EQ(c.english, s.get("ENGLISH"));
+        EXPECT_EQ(c.english, s.get("Mine")); // the key is a variable in every language
+        EXPECT_EQ(c.taiwan, s.get("TAIWAN"));
+        EXPECT_EQ(c.both, s.get("BOTH"));
+        EXPECT_EQ(c.emptyCn, s.get("EMPTY_CN"));
+        EXPECT_EQ(c.split, s.get("SPLIT"));
+        std::unique_ptr<ScriptElement> descriptions(s.script->findList("ActionDescString", nullptr));
+        ASSERT_NE(nullptr, descriptions);
+        TextValue value;
+        ASSERT_EQ(0u, descriptions->findChild("File")->localizedText(value));
+        EXPECT_STREQ(c.fileTemplate, value.wide());
     }
 }
 

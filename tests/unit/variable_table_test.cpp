@@ -49,8 +49,9 @@ TEST(VariableTable, HarvestInAppendAndSetMode)
         StoreMode mode;
         const char* expected;
     } cases[] = {
-        {StoreMode::Append, "A=1;B;A=2;B=b;C=<c>;K=one;K=two;File=copy;"},
-        {StoreMode::Set, "A=2;B=b;C=<c>;K=two;File=copy;"},
+        // OnlyTw has no en_us text: it falls back to its zh_tw one, after the harvest.
+        {StoreMode::Append, "A=1;B;A=2;B=b;C=<c>;K=one;K=two;File=copy;OnlyTw=tw;"},
+        {StoreMode::Set, "A=2;B=b;C=<c>;K=two;File=copy;OnlyTw=tw;"},
     };
     for (const auto& c : cases) {
         TiXmlDocument* created = nullptr;
@@ -67,7 +68,8 @@ TEST(VariableTable, HarvestInAppendAndSetMode)
     std::unique_ptr<TiXmlDocument> table(created);
     EXPECT_STREQ("", table->FirstChild()->ToDeclaration()->Encoding());
     EXPECT_EQ(0u, harvestVariables(document.get(), table.get(), 2, StoreMode::Append));
-    EXPECT_EQ("A=1;B;A=2;B=b;C=<c>;OnlyTw=tw;", contents(table.get()));
+    // K and File have no zh_tw text: their first en_us one.
+    EXPECT_EQ("A=1;B;A=2;B=b;C=<c>;OnlyTw=tw;K=one;File=copy;", contents(table.get()));
     EXPECT_EQ(nullptr, findVariable(table.get(), "")); // the declaration is no variable
     EXPECT_STREQ("", variableValue(findVariable(table.get(), "B")));
 

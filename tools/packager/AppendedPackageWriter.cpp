@@ -4,6 +4,7 @@
 #include "package/BranchFilter.h"
 #include "platform/Sha256.h"
 #include "tools/packager/PackageWriter.h"
+#include "tools/packager/PayloadNames.h"
 
 #include <zstd.h>
 
@@ -65,6 +66,7 @@ bool listTree(const fs::path& dir, const std::string& prefix, unsigned codePage,
     std::vector<std::pair<std::string, fs::path>> children;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!checkPayloadName(it->path(), error)) return false;
         std::string name;
         if (!convertPackageName(it->path().filename(), codePage, &name)) {
             *error = "name not representable in code page " + std::to_string(codePage) + ": " +

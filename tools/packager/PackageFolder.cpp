@@ -1,4 +1,5 @@
 #include "tools/packager/PackageWriter.h"
+#include "tools/packager/PayloadNames.h"
 
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,7 @@ bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& pref
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
+        if (!checkPayloadName(path, error)) return false;
         std::string name;
         if (!convertName(path.filename(), codePage, &name)) {
             *error =

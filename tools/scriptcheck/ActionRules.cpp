@@ -1,58 +1,65 @@
 #include "tools/scriptcheck/ActionRules.h"
 
-#include "actions/ActionCreators.h"
+#include "script/ScriptVocabulary.h"
+#include "tools/scriptcheck/NearMatch.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
-
-struct KindRule {
-    const char* kind;
-    const char* required[4];          // absent or empty: the action refuses to parse
-    const char* nonEmptyIfPresent[3]; // optional, but refused when empty
-    bool readsOs;
-};
-
-const KindRule kRules[] = {
-    {"KillProcess", {}, {}, false},
-    {"StartProcess", {"Src"}, {}, false},
-    {"File", {"Dest", "Src"}, {}, true},
-    {"DelFile", {"Src"}, {}, true},
-    {"DelDir", {"Src"}, {}, false},
-    {"CreateShortcut", {"RootPath", "Name", "Src"}, {}, false},
-    {"AddRegister", {"Root", "SubKey", "ValueData"}, {}, true},
-    {"RunRegFile", {"Src"}, {}, true},
-    {"DelRegister", {"Root", "SubKey"}, {}, true},
-    {"AddTrustedSite", {"Url"}, {}, false},
-    {"DelTrustedSite", {"Url"}, {}, false},
-    {"RegCertFile", {"Src"}, {"StoreName"}, false},
-    {"UnRegCert", {"StoreName", "CertType", "KeySpec"}, {}, false},
-    {"SetAppTaskScheduler", {"Name", "Type"}, {"Param", "AppPath", "Interval"}, false},
-};
-
-const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                  "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
-
-const KindRule* findRule(const std::string& kind)
-{
-    for (const KindRule& rule : kRules)
-        if (kind == rule.kind) return &rule;
-    return nullptr;
-}
 
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
 }
 
-// Present and not empty; reports the engine's refusal otherwise.
+std::vector<std::string> attributeNames(const KindRule& rule)
+{
+    std::vector<std::string> names;
+    for (const AttributeRule& attribute : rule.attributes)
+        if (attribute.name) names.push_back(attribute.name);
+    return names;
+}
+
+std::vector<std::string> splitChoices(const char* choices)
+{
+    std::vector<std::string> out;
+    std::string list = choices ? choices : "";
+    for (size_t start = 0; start < list.size();) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string::npos) bar = list.size();
+        out.push_back(list.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return out;
+}
+
+// "A, B or C"
+std::string alternatives(const std::vector<std::string>& choices)
+{
+    std::string text;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+        text += choices[i];
+    }
+    return text;
+}
+
+// Present and not empty; reports the engine's refusal otherwise. `unknown`
+// names an attribute the kind does not know that was probably meant.
 bool requireValue(const std::string& kind, const char* name, const AttributeLookup& lookup, int line,
-                  CheckFindings& out, std::string* value = nullptr)
+                  CheckFindings& out, const std::vector<std::string>& unknown, std::string* value = nullptr)
 {
     std::string text;
     if (!lookup(name, text)) {
-        addError(out, line, kind + ": required attribute " + name + " is missing");
+        std::string meant;
+        for (const std::string& given : unknown)
+            if (nearestName(given, {name}) == name) meant = given;
+        addError(out, line,
+                 kind + ": required attribute " + name + " is missing" +
+                     (meant.empty() ? std::string() : " (the element has " + meant + ")"));
         return false;
     }
     if (text.empty()) {
@@ -63,16 +70,79 @@ bool requireValue(const std::string& kind, const char* name, const AttributeLook
     return true;
 }
 
-void checkRoot(const std::string& kind, const AttributeLookup& lookup, int line, CheckFindings& out)
+bool isBooleanText(const std::string& text)
 {
-    std::string root;
-    if (!lookup("Root", root) || root.empty()) return; // reported as a required attribute
-    for (const char* name : kRootNames)
-        if (root == name) return;
-    addError(out, line,
-             kind + ": unknown root key " + quoted(root) +
-                 " (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS or "
-                 "HKEY_CURRENT_CONFIG, in capitals)");
+    std::string low;
+    for (char c : text) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return low == "true" || low == "false";
+}
+
+// What the engine's "%d" or atoi makes of it: a number only when a digit
+// comes first (after blanks and a sign).
+bool isNumberText(const std::string& text)
+{
+    size_t at = text.find_first_not_of(" \t");
+    if (at != std::string::npos && (text[at] == '+' || text[at] == '-')) ++at;
+    return at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+           text.find_first_not_of("0123456789", at) == std::string::npos;
+}
+
+// The value checks every attribute of the table gets.
+void checkValue(const std::string& kind, const AttributeRule& rule, const std::string& value, int line,
+                CheckFindings& out)
+{
+    const std::string name = rule.name;
+    switch (rule.value) {
+    case AttributeValue::Boolean:
+        if (!isBooleanText(value))
+            addError(out, line,
+                     kind + ": " + name + "=" + quoted(value) +
+                         " is not a boolean (true or false); the engine reads it as false");
+        return;
+    case AttributeValue::Integer:
+        if (!value.empty() && !isNumberText(value))
+            addError(out, line, kind + ": " + name + "=" + quoted(value) + " is not a decimal number");
+        return;
+    case AttributeValue::Choice: {
+        if (value.empty()) return;
+        std::vector<std::string> choices = splitChoices(rule.choices);
+        for (const std::string& choice : choices)
+            if (value == choice) return;
+        std::string listed = " (" + alternatives(choices) + ", exact case)";
+        if (name == "Root")
+            addError(out, line,
+                     kind + ": unknown root key " + quoted(value) + " (" + alternatives(choices) +
+                         ", in capitals)");
+        else if (name == "ValueType")
+            addError(out, line,
+                     kind + ": unknown value type " + quoted(value) + " (" + alternatives(choices) +
+                         ", in capitals)");
+        else if (name == "os")
+            addWarning(out, line,
+                       kind + ": os " + quoted(value) + " " + rule.otherValues +
+                           " (only \"os64\", exact case)");
+        else if (name == "Type")
+            addWarning(out, line, kind + ": Type " + quoted(value) + " " + rule.otherValues + listed);
+        else if (rule.otherValues)
+            addWarning(out, line, kind + ": " + name + " " + quoted(value) + " " + rule.otherValues + listed);
+        else
+            addError(out, line, kind + ": " + name + " " + quoted(value) + " is refused" + listed);
+        return;
+    }
+    case AttributeValue::Flags: {
+        if (value.empty()) return;
+        std::vector<std::string> flags = splitChoices(rule.choices);
+        for (const std::string& flag : flags)
+            if (value.find(flag) != std::string::npos) return;
+        addWarning(out, line,
+                   kind + ": " + name + " " + quoted(value) + " names neither " + flags[0] + " nor " +
+                       flags[1] + ": no certificate of that kind is removed");
+        return;
+    }
+    case AttributeValue::Text:
+    case AttributeValue::Path:
+        return;
+    }
 }
 
 int hexDigitValue(char c)
@@ -83,30 +153,25 @@ int hexDigitValue(char c)
     return -1;
 }
 
-void checkRegisterValue(const AttributeLookup& lookup, int line, CheckFindings& out)
+void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& out)
 {
     std::string type;
-    if (!lookup("ValueType", type)) {
-        addError(out, line, "AddRegister: attribute ValueType is missing (REG_SZ, REG_DWORD or REG_BINARY)");
-        return;
-    }
+    if (!lookup("ValueType", type)) return;
     std::string data;
     bool hasData = lookup("ValueData", data) && !data.empty();
-    if (type == "REG_SZ") return;
+    // Unexpanded (the expansion failed and is reported): nothing to judge.
+    if (!hasData || data.find("$(") != std::string::npos) return;
     if (type == "REG_DWORD") {
         size_t digits = data.find_first_not_of(" \t+-");
-        if (hasData && (digits == std::string::npos || data[digits] < '0' || data[digits] > '9'))
+        if (digits == std::string::npos || data[digits] < '0' || data[digits] > '9')
             addWarning(out, line,
                        "AddRegister: REG_DWORD data " + quoted(data) +
                            " is not a decimal number and is written as 0");
-        else if (hasData && data.find_first_of("xX", digits) != std::string::npos)
+        else if (data.find_first_of("xX", digits) != std::string::npos)
             addWarning(out, line,
                        "AddRegister: REG_DWORD data " + quoted(data) +
                            " is read as a decimal number up to the first other character");
-        return;
-    }
-    if (type == "REG_BINARY") {
-        if (!hasData) return;
+    } else if (type == "REG_BINARY") {
         if (data.size() % 2 != 0) {
             addError(out, line,
                      "AddRegister: REG_BINARY data " + quoted(data) + " has an odd number of digits");
@@ -120,91 +185,99 @@ void checkRegisterValue(const AttributeLookup& lookup, int line, CheckFindings& 
                 return;
             }
         }
-        return;
     }
-    addError(out, line,
-             "AddRegister: unknown value type " + quoted(type) +
-                 " (REG_SZ, REG_DWORD or REG_BINARY, in capitals)");
 }
 
 void checkKillProcess(const AttributeLookup& lookup, int line, CheckFindings& out)
 {
     std::string name;
-    if (lookup("Name", name)) {
-        if (name.empty()) addError(out, line, "KillProcess: attribute Name is empty");
-        return;
-    }
+    if (lookup("Name", name)) return; // an empty one is reported with the table's rules
     std::string pid;
     if (!lookup("Pid", pid) || std::atoi(pid.c_str()) == 0)
         addError(out, line, "KillProcess: needs a Name or a non-zero Pid");
 }
 
-void checkTask(const AttributeLookup& lookup, int line, CheckFindings& out)
+void checkTaskInterval(const AttributeLookup& lookup, int line, CheckFindings& out)
 {
-    std::string type;
-    if (!lookup("Type", type) || type.empty()) return;
-    if (type == "Create") {
-        requireValue("SetAppTaskScheduler", "AppPath", lookup, line, out);
-        std::string interval;
-        if (requireValue("SetAppTaskScheduler", "Interval", lookup, line, out, &interval) &&
-            std::atoi(interval.c_str()) == 0)
-            addWarning(out, line,
-                       "SetAppTaskScheduler: Interval " + quoted(interval) + " is 0: no task is created");
-        return;
-    }
-    if (type != "Delete" && type != "Run" && type != "End")
+    std::string type, interval;
+    if (!lookup("Type", type) || type != "Create") return;
+    if (lookup("Interval", interval) && !interval.empty() && isNumberText(interval) &&
+        std::atoi(interval.c_str()) == 0)
         addWarning(out, line,
-                   "SetAppTaskScheduler: Type " + quoted(type) +
-                       " is carried out as Create (Create, Delete, Run or End, exact case)");
-}
-
-void checkMask(const char* attribute, const char* flag1, const char* flag2, const AttributeLookup& lookup,
-               int line, CheckFindings& out)
-{
-    std::string value;
-    if (!lookup(attribute, value) || value.empty()) return;
-    if (value.find(flag1) == std::string::npos && value.find(flag2) == std::string::npos)
-        addWarning(out, line,
-                   std::string("UnRegCert: ") + attribute + " " + quoted(value) + " names neither " + flag1 +
-                       " nor " + flag2 + ": no certificate of that kind is removed");
+                   "SetAppTaskScheduler: Interval " + quoted(interval) + " is 0: no task is created");
 }
 
 } // namespace
 
 bool isKnownActionKind(const std::string& kind)
 {
-    for (const BuiltinKind& builtin : kBuiltinKinds)
-        if (kind == builtin.name) return true;
-    return false;
+    return findKindRule(kind.c_str()) != nullptr;
 }
 
-void checkActionAttributes(const std::string& kind, const AttributeLookup& lookup, int line,
-                           CheckFindings& out)
+std::vector<std::string> knownActionKinds()
 {
-    const KindRule* rule = findRule(kind);
+    std::vector<std::string> names;
+    for (const KindRule& rule : kKindRules) names.push_back(rule.name);
+    return names;
+}
+
+void checkActionAttributes(const std::string& kind, const AttributeLookup& lookup,
+                           const std::vector<std::string>& written, int line, CheckFindings& out)
+{
+    const KindRule* rule = findKindRule(kind.c_str());
     if (!rule) return;
-    for (const char* name : rule->required)
-        if (name) requireValue(kind, name, lookup, line, out);
-    for (const char* name : rule->nonEmptyIfPresent) {
-        std::string value;
-        if (name && lookup(name, value) && value.empty())
-            addError(out, line, kind + ": attribute " + name + " is empty");
+
+    std::vector<std::string> known = attributeNames(*rule);
+    std::vector<std::string> unknown;
+    for (const std::string& name : written) {
+        if (findAttributeRule(*rule, name.c_str())) continue;
+        unknown.push_back(name);
+        addWarning(out, line, kind + ": unknown attribute " + name + " is ignored" + didYouMean(name, known));
     }
-    std::string os;
-    if (rule->readsOs && lookup("os", os) && !os.empty() && os != "os64")
-        addWarning(out, line, kind + ": os " + quoted(os) + " has no effect (only \"os64\", exact case)");
+
+    std::string type;
+    const bool creates = lookup("Type", type) && type == "Create";
+    for (const AttributeRule& attribute : rule->attributes) {
+        if (!attribute.name) break;
+        std::string value;
+        const bool present = lookup(attribute.name, value);
+        switch (attribute.need) {
+        case AttributeNeed::Required:
+            if (!requireValue(kind, attribute.name, lookup, line, out, unknown)) continue;
+            break;
+        case AttributeNeed::RequiredForCreate:
+            if (creates) {
+                if (!requireValue(kind, attribute.name, lookup, line, out, unknown)) continue;
+            } else if (present && value.empty()) {
+                addError(out, line, kind + ": attribute " + attribute.name + " is empty");
+                continue;
+            }
+            break;
+        case AttributeNeed::NotEmptyIfPresent:
+            if (present && value.empty()) {
+                addError(out, line, kind + ": attribute " + attribute.name + " is empty");
+                continue;
+            }
+            break;
+        case AttributeNeed::RequiredToRun:
+            if (!present) {
+                std::vector<std::string> choices = splitChoices(attribute.choices);
+                addError(out, line,
+                         kind + ": attribute " + attribute.name + " is missing" +
+                             (choices.empty() ? std::string() : " (" + alternatives(choices) + ")"));
+                continue;
+            }
+            break;
+        case AttributeNeed::Optional:
+            break;
+        }
+        if (present) checkValue(kind, attribute, value, line, out);
+    }
 
     if (kind == "KillProcess")
         checkKillProcess(lookup, line, out);
-    else if (kind == "AddRegister") {
-        checkRoot(kind, lookup, line, out);
-        checkRegisterValue(lookup, line, out);
-    } else if (kind == "DelRegister")
-        checkRoot(kind, lookup, line, out);
+    else if (kind == "AddRegister")
+        checkRegisterData(lookup, line, out);
     else if (kind == "SetAppTaskScheduler")
-        checkTask(lookup, line, out);
-    else if (kind == "UnRegCert") {
-        checkMask("CertType", "RSA", "SM2", lookup, line, out);
-        checkMask("KeySpec", "KEYEXCHANGE", "SIGNATURE", lookup, line, out);
-    }
+        checkTaskInterval(lookup, line, out);
 }

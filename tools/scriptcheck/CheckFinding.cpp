@@ -10,6 +10,12 @@ int countErrors(const CheckFindings& findings)
         std::count_if(findings.begin(), findings.end(), [](const CheckFinding& f) { return f.error; }));
 }
 
+int countWarnings(const CheckFindings& findings)
+{
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                          [](const CheckFinding& f) { return !f.error && !f.note; }));
+}
+
 std::string formatFindings(const char* path, const CheckFindings& findings)
 {
     CheckFindings sorted = findings;
@@ -19,7 +25,7 @@ std::string formatFindings(const char* path, const CheckFindings& findings)
     for (const CheckFinding& finding : sorted) {
         text += path ? path : "";
         text += ":" + std::to_string(finding.line) + ": ";
-        text += finding.error ? "error: " : "warning: ";
+        text += finding.error ? "error: " : finding.note ? "note: " : "warning: ";
         text += finding.message;
         text += "\n";
     }

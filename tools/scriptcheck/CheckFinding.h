@@ -9,6 +9,7 @@ struct CheckFinding {
     int line = 0;
     bool error = true;
     std::string message; // UTF-8
+    bool note = false;   // neither error nor warning: what the check left out, and why
 };
 
 using CheckFindings = std::vector<CheckFinding>;
@@ -23,7 +24,13 @@ inline void addWarning(CheckFindings& out, int line, std::string message)
     out.push_back({line, false, std::move(message)});
 }
 
+inline void addNote(CheckFindings& out, int line, std::string message)
+{
+    out.push_back({line, false, std::move(message), true});
+}
+
 int countErrors(const CheckFindings& findings);
+int countWarnings(const CheckFindings& findings);
 // "path:line: error: message" lines, in line order.
 std::string formatFindings(const char* path, const CheckFindings& findings);
 // A result code as the reports show it: "0x" and eight hex digits.

@@ -48,17 +48,22 @@ std::vector<MacroReference> scanMacroReferences(const char* text, size_t length)
         MacroReference reference;
         reference.line = line;
         size_t start = i + 2;
-        const void* close = std::memchr(text + start, ')', length - start);
-        if (!close) {
+        // The engine takes the name up to the next ")" wherever it is, but a
+        // name that runs past the end of its line, its attribute value or
+        // its element text is a ")" forgotten, not a name: no variable can
+        // be called so. It is reported where it starts, and the scan goes on
+        // after it, as the author meant the text to read.
+        size_t end = start;
+        while (end < length && text[end] != ')' && !std::strchr("\r\n\"<>", text[end])) ++end;
+        if (end >= length || text[end] != ')') {
             reference.closed = false;
+            reference.name.assign(text + start, end - start);
             references.push_back(reference);
-            break;
+            i = end;
+            continue;
         }
-        size_t end = static_cast<const char*>(close) - text;
         reference.name.assign(text + start, end - start);
         references.push_back(reference);
-        for (size_t k = start; k < end; ++k)
-            if (text[k] == '\n') ++line;
         i = end + 1;
     }
     return references;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-// A "$(name)" reference in the script text, found as the engine's expansion
-// finds it: the name runs to the first ")" after "$(", taken literally.
+// A "$(name)" reference in the script text: the name runs to the first ")"
+// after "$(", taken literally, as the engine's expansion finds it.
 struct MacroReference {
-    std::string name;
+    std::string name;   // unclosed: the text from "$(" to where the value ends
     int line = 0;       // 1-based line of the "$("
-    bool closed = true; // false: no ")" follows
+    bool closed = true; // false: no ")" before the end of the line, value or text
 };
 
 std::vector<MacroReference> scanMacroReferences(const char* text, size_t length);

@@ -8,10 +8,12 @@
 #include "platform/TextValue.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "script/ScriptVocabulary.h"
 #include "script/SetupScript.h"
 #include "tools/scriptcheck/ActionRules.h"
 #include "tools/scriptcheck/ExpansionSize.h"
 #include "tools/scriptcheck/MacroScan.h"
+#include "tools/scriptcheck/NearMatch.h"
 #include "tools/scriptcheck/SourceExeCopy.h"
 #include "tools/scriptcheck/StandInScript.h"
 
@@ -48,8 +50,6 @@ const char* const kScriptLanguages[3] = {"zh_cn", "zh_tw", "en_us"};
 
 namespace {
 
-const char* const kProductVariables[] = {"ProductCode", "ProductName", "Publisher", "Version", "InstallDir"};
-const char* const kListNames[] = {"Insall", "Uninstall", "Install Finish", "Uninstall Finish"};
 const uint32_t kMaxConfigChildren = 128;
 const size_t kMaxMacroName = 127;
 
@@ -63,12 +63,53 @@ bool isMainList(const std::string& name)
     return name == "Insall" || name == "Uninstall";
 }
 
+bool isListName(const std::string& name)
+{
+    for (const ListRule& list : kListRules)
+        if (name == list.name) return true;
+    return false;
+}
+
+bool isLanguageTag(const std::string& name)
+{
+    for (const char* tag : kLanguageTags)
+        if (name == tag) return true;
+    return false;
+}
+
+std::vector<std::string> listNames()
+{
+    std::vector<std::string> names;
+    for (const ListRule& list : kListRules) names.push_back(list.name);
+    return names;
+}
+
+std::vector<std::string> stringKeys()
+{
+    std::vector<std::string> names;
+    for (const StringRule& rule : kStringRules) names.push_back(rule.key);
+    return names;
+}
+
+std::vector<std::string> languageTags()
+{
+    return std::vector<std::string>(kLanguageTags, kLanguageTags + kLanguageCount);
+}
+
+std::vector<std::string> sectionNames()
+{
+    std::vector<std::string> names;
+    for (const SectionRule& rule : kSectionRules) names.push_back(rule.name);
+    return names;
+}
+
 // What one localized section (CustomString or ActionDescString) holds:
 // for each key, its line and the languages that have an element.
 struct LocalizedKey {
     int line = 0;
     std::set<std::string> languages;
     std::set<std::string> emptyLanguages;
+    std::map<std::string, std::string> texts; // first text of each language
 };
 using LocalizedTable = std::map<std::string, LocalizedKey>;
 
@@ -88,8 +129,52 @@ struct RawScript {
     int stringsLine = 0;
     int templatesLine = 0;
     int setupInfoLine = 0;
-    std::map<std::string, const TiXmlElement*> lists; // first list of each name, as findList
+    std::map<std::string, const TiXmlElement*> lists;   // first list of each name, as findList
+    std::vector<const TiXmlElement*> localizedSections; // CustomString and ActionDescString, in order
 };
+
+// A string or template key is a variable too, holding the text of the run
+// language or, missing there, its fallback: defined whenever one of the
+// three languages has it. The checker runs in English.
+bool localizedValue(const RawScript& raw, const std::string& name, std::string* value)
+{
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates}) {
+        auto found = table->find(name);
+        if (found == table->end()) continue;
+        const std::map<std::string, std::string>& texts = found->second.texts;
+        if (texts.count(kFallbackLanguage)) {
+            *value = texts.at(kFallbackLanguage);
+            return true;
+        }
+        for (const char* tag : kLanguageTags)
+            if (texts.count(tag)) {
+                *value = texts.at(tag);
+                return true;
+            }
+        if (found->second.languages.count(kFallbackLanguage)) { // written, but empty
+            value->clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isDefinedMacro(const RawScript& raw, const std::string& name)
+{
+    std::string ignored;
+    return raw.variables.count(name) || isBuiltinMacro(name) || localizedValue(raw, name, &ignored);
+}
+
+// Every name the macro expansion knows, for a "did you mean".
+std::vector<std::string> macroNames(const RawScript& raw)
+{
+    std::vector<std::string> names;
+    for (const auto& variable : raw.variables) names.push_back(variable.first);
+    for (const MacroRule& macro : kMacroRules) names.push_back(macro.name);
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates})
+        for (const auto& key : *table) names.push_back(key.first);
+    return names;
+}
 
 void harvestLocalized(const TiXmlElement* section, LocalizedTable& table)
 {
@@ -100,6 +185,7 @@ void harvestLocalized(const TiXmlElement* section, LocalizedTable& table)
              language = language->NextSiblingElement()) {
             const char* text = language->GetText();
             entry.languages.insert(language->Value());
+            if (text && !entry.texts.count(language->Value())) entry.texts[language->Value()] = text;
             if (!text || !*text)
                 entry.emptyLanguages.insert(language->Value());
             else
@@ -126,10 +212,12 @@ void readRawScript(const TiXmlElement* config, RawScript& raw)
         } else if (name == "CustomString") {
             if (!raw.hasStrings) raw.stringsLine = section->Row();
             raw.hasStrings = true;
+            raw.localizedSections.push_back(section);
             harvestLocalized(section, raw.strings);
         } else if (name == "ActionDescString") {
             if (!raw.hasTemplates) raw.templatesLine = section->Row();
             raw.hasTemplates = true;
+            raw.localizedSections.push_back(section);
             harvestLocalized(section, raw.templates);
         } else if (name == "Action") {
             const char* listName = section->Attribute("name");
@@ -155,15 +243,19 @@ void checkMacros(const std::string& text, const RawScript& raw, CheckFindings& o
 {
     for (const MacroReference& reference : scanMacroReferences(text.data(), text.size())) {
         if (!reference.closed) {
-            addError(out, reference.line, "\"$(\" without a closing \")\"");
+            addError(out, reference.line,
+                     "unclosed macro \"$(" + reference.name +
+                         "\": \"$(\" without a closing \")\" on its line");
             continue;
         }
         if (reference.name.size() > kMaxMacroName) {
             addError(out, reference.line, "macro name longer than 127 bytes");
             continue;
         }
-        if (!raw.variables.count(reference.name) && !isBuiltinMacro(reference.name))
-            addError(out, reference.line, "undefined macro $(" + reference.name + ")");
+        if (!isDefinedMacro(raw, reference.name))
+            addError(out, reference.line,
+                     "undefined macro $(" + reference.name + ")" +
+                         didYouMean(reference.name, macroNames(raw)));
     }
 }
 
@@ -206,20 +298,79 @@ void checkMacroCycles(const RawScript& raw, CheckFindings& out)
 void checkProductVariables(const RawScript& raw, CheckFindings& out)
 {
     int line = raw.setupInfoLine ? raw.setupInfoLine : raw.config->Row();
-    for (const char* name : kProductVariables)
-        if (!raw.variables.count(name))
-            addError(out, line, std::string("product variable ") + name + " is missing from SetupInfo");
+    for (const ProductVariableRule& rule : kProductVariables)
+        if (!raw.variables.count(rule.name))
+            addError(out, line, std::string("product variable ") + rule.name + " is missing from SetupInfo");
 }
 
-std::string missingLanguages(const LocalizedKey& key)
+// The languages of the three that `key` has a text element for.
+std::set<std::string> knownLanguages(const LocalizedKey& key)
 {
-    std::string missing;
-    for (const char* language : kScriptLanguages) {
-        if (key.languages.count(language)) continue;
-        if (!missing.empty()) missing += ", ";
-        missing += language;
+    std::set<std::string> found;
+    for (const std::string& language : key.languages)
+        if (isLanguageTag(language)) found.insert(language);
+    return found;
+}
+
+// Languages in table order, "a, b and c".
+std::string languageList(const std::set<std::string>& languages)
+{
+    std::vector<std::string> ordered;
+    for (const char* tag : kLanguageTags)
+        if (languages.count(tag)) ordered.push_back(tag);
+    std::string text;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        if (i > 0) text += i + 1 == ordered.size() ? " and " : ", ";
+        text += ordered[i];
     }
-    return missing;
+    return text;
+}
+
+// The language a system of a missing language reads instead, as the engine
+// falls back: en_us, else the first of the others that has the text.
+std::string fallbackOf(const std::set<std::string>& has)
+{
+    if (has.count(kFallbackLanguage)) return kFallbackLanguage;
+    for (const char* tag : kLanguageTags)
+        if (has.count(tag)) return tag;
+    return std::string();
+}
+
+// The languages the whole section writes texts in.
+std::set<std::string> sectionLanguages(const LocalizedTable& table)
+{
+    std::set<std::string> used;
+    for (const auto& key : table)
+        for (const std::string& language : knownLanguages(key.second)) used.insert(language);
+    return used;
+}
+
+// A key that lacks a language the rest of its section has is probably an
+// oversight; the run shows the fallback text there.
+void checkLanguageGaps(const std::string& what, const std::string& key, const LocalizedKey& entry,
+                       const std::set<std::string>& used, CheckFindings& out)
+{
+    std::set<std::string> has = knownLanguages(entry);
+    std::set<std::string> missing;
+    for (const std::string& language : used)
+        if (!has.count(language)) missing.insert(language);
+    if (missing.empty() || has.empty()) return;
+    addWarning(out, entry.line,
+               what + " " + key + " is missing in " + languageList(missing) + "; " + languageList(missing) +
+                   " systems show its " + fallbackOf(has) + " text");
+}
+
+// One warning for a section written in fewer than the three languages.
+void checkSectionLanguages(const std::string& section, int line, const std::set<std::string>& used,
+                           CheckFindings& out)
+{
+    if (used.empty() || used.size() == kLanguageCount) return;
+    std::set<std::string> absent;
+    for (const char* tag : kLanguageTags)
+        if (!used.count(tag)) absent.insert(tag);
+    addWarning(out, line,
+               section + " has texts in " + languageList(used) + " only; " + languageList(absent) +
+                   " systems show the " + fallbackOf(used) + " texts");
 }
 
 void checkStrings(const RawScript& raw, CheckFindings& out)
@@ -228,38 +379,53 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
         addError(out, raw.config->Row(), "section CustomString is missing: the dialog has no texts");
         return;
     }
-    for (const char* key : kRequiredStringKeys) {
+    std::set<std::string> used = sectionLanguages(raw.strings);
+    checkSectionLanguages("CustomString", raw.stringsLine, used, out);
+    for (const StringRule& rule : kStringRules) {
+        const std::string key = rule.key;
         auto found = raw.strings.find(key);
-        if (found == raw.strings.end()) {
-            addError(out, raw.stringsLine,
-                     std::string("string ") + key + " is missing in zh_cn, zh_tw and en_us");
+        if (found == raw.strings.end() || knownLanguages(found->second).empty()) {
+            // A key written nearly so is probably this one.
+            std::string closest;
+            for (const auto& other : raw.strings)
+                if (!findStringRule(other.first.c_str()) && nearestName(other.first, stringKeys()) == key)
+                    closest = " (" + other.first + " at line " + std::to_string(other.second.line) +
+                              " is spelled differently)";
+            addError(out, found == raw.strings.end() ? raw.stringsLine : found->second.line,
+                     "string " + key + " is missing in zh_cn, zh_tw and en_us" + closest);
             continue;
         }
-        std::string missing = missingLanguages(found->second);
-        if (!missing.empty())
-            addError(out, found->second.line, std::string("string ") + key + " is missing in " + missing);
+        checkLanguageGaps("string", key, found->second, used, out);
         for (const std::string& language : found->second.emptyLanguages)
             if (found->second.languages.count(language))
-                addWarning(out, found->second.line,
-                           std::string("string ") + key + " is empty in " + language);
+                addWarning(out, found->second.line, "string " + key + " is empty in " + language);
+    }
+    // Keys of the engine's own misspelt so are never read.
+    for (const auto& key : raw.strings) {
+        if (findStringRule(key.first.c_str())) continue;
+        std::string closest = nearestName(key.first, stringKeys());
+        if (!closest.empty() && !raw.strings.count(closest))
+            addWarning(out, key.second.line,
+                       "string " + key.first + " is not one the engine reads (did you mean " + closest +
+                           "?)");
     }
 }
 
 void checkLists(const RawScript& raw, CheckFindings& out)
 {
-    for (const char* name : kListNames) {
+    for (const ListRule& rule : kListRules) {
+        const std::string name = rule.name;
         if (raw.lists.count(name)) continue;
-        std::string message = std::string("action list ") + quoted(name) + " is missing";
-        if (std::string(name) == "Insall" && raw.lists.count("Install"))
+        std::string message = "action list " + quoted(name) + " is missing";
+        if (name == "Insall" && raw.lists.count("Install"))
             message += " (the installation list is spelled \"Insall\")";
         addError(out, raw.config->Row(), message);
     }
-    for (const auto& list : raw.lists) {
-        bool known = false;
-        for (const char* name : kListNames) known = known || list.first == name;
-        if (!known)
-            addWarning(out, list.second->Row(), "action list " + quoted(list.first) + " is never run");
-    }
+    for (const auto& list : raw.lists)
+        if (!isListName(list.first))
+            addWarning(out, list.second->Row(),
+                       "action list " + quoted(list.first) + " is never run" +
+                           didYouMean(list.first, listNames()));
 }
 
 void checkTemplate(const RawScript& raw, const std::string& kind, int line, std::set<std::string>& reported,
@@ -272,9 +438,75 @@ void checkTemplate(const RawScript& raw, const std::string& kind, int line, std:
         addError(out, line, kind + ": no description template in ActionDescString; the run stops here");
         return;
     }
-    std::string missing = missingLanguages(found->second);
-    if (!missing.empty())
-        addWarning(out, found->second.line, "description template " + kind + " is missing in " + missing);
+    if (knownLanguages(found->second).empty()) {
+        addError(out, found->second.line,
+                 "description template " + kind +
+                     " has no text in zh_cn, zh_tw or en_us; the run stops here");
+        return;
+    }
+    checkLanguageGaps("description template", kind, found->second, sectionLanguages(raw.templates), out);
+}
+
+std::vector<std::string> attributeNamesOf(const TiXmlElement* element)
+{
+    std::vector<std::string> names;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+    return names;
+}
+
+void warnAttributesIgnored(const TiXmlElement* element, CheckFindings& out)
+{
+    for (const std::string& attribute : attributeNamesOf(element))
+        addWarning(out, element->Row(), "attribute " + attribute + " of " + element->Value() + " is ignored");
+}
+
+// Elements and attributes the engine never reads: sections, languages and
+// templates of other names, attributes of the sections and lists.
+void checkUnknownElements(const RawScript& raw, CheckFindings& out)
+{
+    for (const std::string& attribute : attributeNamesOf(raw.config))
+        addWarning(out, raw.config->Row(), "attribute " + attribute + " of Config is ignored");
+    for (const TiXmlElement* section = raw.config->FirstChildElement(); section;
+         section = section->NextSiblingElement()) {
+        const std::string name = section->Value();
+        bool known = false;
+        for (const SectionRule& rule : kSectionRules) known = known || name == rule.name;
+        if (!known) {
+            addWarning(out, section->Row(),
+                       "unknown element " + name + " in Config is ignored" +
+                           didYouMean(name, sectionNames()));
+            continue;
+        }
+        for (const std::string& attribute : attributeNamesOf(section))
+            if (!(name == "Action" && attribute == "name"))
+                addWarning(out, section->Row(),
+                           "attribute " + attribute + " of " + name + " is ignored" +
+                               (name == "Action" ? didYouMean(attribute, {"name"}) : std::string()));
+        if (name == "Action" && !section->Attribute("name"))
+            addWarning(out, section->Row(), "action list without a name attribute is never run");
+        if (name == "SetupInfo" || name == "CustomInfo")
+            for (const TiXmlElement* variable = section->FirstChildElement(); variable;
+                 variable = variable->NextSiblingElement())
+                warnAttributesIgnored(variable, out);
+    }
+    for (const TiXmlElement* section : raw.localizedSections) {
+        const bool templates = std::string(section->Value()) == "ActionDescString";
+        for (const TiXmlElement* key = section->FirstChildElement(); key; key = key->NextSiblingElement()) {
+            if (templates && !isKnownActionKind(key->Value()))
+                addWarning(out, key->Row(),
+                           std::string("template ") + key->Value() + " is for no action kind" +
+                               didYouMean(key->Value(), knownActionKinds()));
+            warnAttributesIgnored(key, out);
+            for (const TiXmlElement* language = key->FirstChildElement(); language;
+                 language = language->NextSiblingElement()) {
+                warnAttributesIgnored(language, out);
+                if (!isLanguageTag(language->Value()))
+                    addWarning(out, language->Row(),
+                               std::string("unknown language ") + language->Value() + " in " + key->Value() +
+                                   " is ignored" + didYouMean(language->Value(), languageTags()));
+            }
+        }
+    }
 }
 
 AttributeLookup rawLookup(const TiXmlElement* element)
@@ -395,9 +627,7 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
         addError(out, raw.config->Row(), "section ActionDescString is missing: the main lists cannot run");
     std::set<std::string> reportedTemplates;
     for (const auto& list : raw.lists) {
-        bool known = false;
-        for (const char* name : kListNames) known = known || list.first == name;
-        if (!known) continue;
+        if (!isListName(list.first)) continue;
         std::unique_ptr<ScriptElement> tree(expanded ? expanded->findList("Action", list.first.c_str())
                                                      : nullptr);
         ScriptElement* view = tree ? tree->first() : nullptr;
@@ -406,12 +636,20 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
             const std::string kind = element->Value(); // const: std::quoted would win the call below
             int line = element->Row();
             if (!isKnownActionKind(kind)) {
-                addError(out, line, "unknown action kind " + quoted(kind) + " in list " + quoted(list.first));
+                addError(out, line,
+                         "unknown action kind " + quoted(kind) + " in list " + quoted(list.first) +
+                             didYouMean(kind, knownActionKinds()));
                 continue;
             }
             if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, out);
+            for (const TiXmlElement* inner = element->FirstChildElement(); inner;
+                 inner = inner->NextSiblingElement())
+                addWarning(out, inner->Row(),
+                           std::string("element ") + inner->Value() + " inside " + kind +
+                               " is ignored (an action's parameters are its attributes)");
             size_t before = out.size();
-            checkActionAttributes(kind, view ? expandedLookup(view) : rawLookup(element), line, out);
+            checkActionAttributes(kind, view ? expandedLookup(view) : rawLookup(element),
+                                  attributeNamesOf(element), line, out);
             if (view && countErrors(CheckFindings(out.begin() + before, out.end())) == 0) {
                 checkEngineParse(kind, view, line, out);
                 checkPackageSource(kind, view, productFolder, line, out);
@@ -423,7 +661,8 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
 
 void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindings& out)
 {
-    for (const char* name : kProductVariables) {
+    for (const ProductVariableRule& rule : kProductVariables) {
+        const char* name = rule.name;
         auto found = raw.variables.find(name);
         if (found == raw.variables.end()) continue; // reported already
         TextValue value;
@@ -445,6 +684,11 @@ bool checkExpansionSize(const std::string& text, const RawScript& raw, CheckFind
 {
     std::map<std::string, std::string> values;
     for (const StandInMacro& macro : kStandInMacros) values[macro.name] = macro.value;
+    for (const LocalizedTable* table : {&raw.strings, &raw.templates})
+        for (const auto& key : *table) {
+            std::string value;
+            if (localizedValue(raw, key.first, &value)) values[key.first] = value;
+        }
     for (const auto& variable : raw.variables) values[variable.first] = variable.second.value;
     ExpansionTrace trace = traceExpansion(text, values);
     size_t capacity = 2 * text.size();
@@ -499,6 +743,9 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
     bool macrosSound = countErrors(CheckFindings(out.begin() + before, out.end())) == 0;
     checkStrings(raw, out);
     checkLists(raw, out);
+    checkUnknownElements(raw, out);
+    if (!packageCheckSkipped_.empty())
+        addNote(out, 0, "package files are not checked: " + packageCheckSkipped_);
 
     SetupScript script;
     script.setLanguageIndex(1);

@@ -20,12 +20,16 @@ public:
     // with: files the actions take from the package must be in it. Empty:
     // not checked.
     void setProductFolder(const std::wstring& folder) { productFolder_ = folder; }
+    // No product folder is known: the findings say so, with `reason`.
+    void skipPackageCheck(const std::string& reason) { packageCheckSkipped_ = reason; }
 
 private:
     std::wstring productFolder_;
+    std::string packageCheckSkipped_;
 };
 
-// The IDS_ keys the wizard and the list runs look up.
+// The IDS_ keys the wizard and the list runs look up (the keys of
+// kStringRules, script/ScriptVocabulary.h, for tests that build scripts).
 extern const char* const kRequiredStringKeys[18];
 // The three languages a key needs.
 extern const char* const kScriptLanguages[3];

@@ -1,0 +1,119 @@
+#pragma once
+// The words a setup script may use, as plain data: the action kinds with
+// their attributes, the built-in macros, the action lists, the IDS_ strings
+// and the languages. The script checker checks scripts against these tables,
+// the reference generator (tools/scriptref) writes docs/script-reference.md
+// from them, and tests hold the engine's own code to them (factory names,
+// what each kind's parse accepts, the macros it stores, the strings and list
+// names it looks up). Free of Win32 so that native build tools can use it.
+#include <cstddef>
+
+// When a kind's parse or execute insists on an attribute.
+enum class AttributeNeed {
+    Optional,          // may be absent or empty
+    Required,          // absent or empty: the action refuses to parse
+    NotEmptyIfPresent, // may be absent; written empty, the action refuses to parse
+    RequiredToRun,     // parse accepts its absence, execute fails without it
+    RequiredForCreate, // SetAppTaskScheduler: required when Type is exactly "Create"
+};
+
+// How the engine reads the value.
+enum class AttributeValue {
+    Text,    // taken as written
+    Path,    // a file or folder path, taken as written
+    Boolean, // "true" in any case is true; every other value is false
+    Integer, // decimal, read up to the first other character
+    Choice,  // one of `choices`, exact case (see `otherValues`)
+    Flags,   // holds one or more of `choices` as substrings, exact case
+};
+
+struct AttributeRule {
+    const char* name; // null ends a kind's list
+    AttributeNeed need;
+    AttributeValue value;
+    const char* choices;      // "A|B|C" for Choice and Flags, else null
+    const char* otherValues;  // Choice: what another value does; null: refused (the action fails)
+    const char* defaultValue; // what an absent attribute means; null: nothing (empty)
+    const char* meaning;
+};
+
+struct PlaceholderRule {
+    const char* text; // null ends the list
+    const char* filledWith;
+};
+
+enum class FailurePolicy {
+    Stops,            // a failure stops the list (the run fails)
+    Ignored,          // the wizard forgives every failure; the list goes on
+    MissingIsIgnored, // error 2 (key or value does not exist) goes on, others stop
+};
+
+struct KindRule {
+    const char* name;
+    const char* summary;
+    AttributeRule attributes[8];
+    PlaceholderRule placeholders[4];
+    const char* notes; // what describe appends after the placeholders, or null
+    const char* example;
+    bool switchesRedirection; // WOW64 file-system redirection is off while the action exists
+    FailurePolicy failure;
+    const char* englishTemplate; // a description template that uses every placeholder
+};
+
+constexpr size_t kKindCount = 14;
+// In the order the factory registers them.
+extern const KindRule kKindRules[kKindCount];
+
+struct MacroRule {
+    const char* name;
+    const char* on64Bit;
+    const char* on32Bit;
+};
+constexpr size_t kMacroCount = 17;
+// In the order the engine computes them.
+extern const MacroRule kMacroRules[kMacroCount];
+
+struct ListRule {
+    const char* name;
+    const char* runsWhen;
+    const char* spellingNote; // null when the name is what one would guess
+};
+constexpr size_t kListCount = 4;
+extern const ListRule kListRules[kListCount];
+
+struct StringRule {
+    const char* key;
+    const char* usedFor;
+    const char* spellingNote; // null when the key is spelled as one would guess
+    const char* whenMissing;  // what the engine does when no language has the text
+};
+constexpr size_t kStringCount = 18;
+extern const StringRule kStringRules[kStringCount];
+
+// The language tags of the string sections, and the one a missing text
+// falls back to.
+constexpr size_t kLanguageCount = 3;
+extern const char* const kLanguageTags[kLanguageCount];
+extern const char* const kFallbackLanguage;
+
+// The SetupInfo variables the engine reads.
+constexpr size_t kProductVariableCount = 5;
+struct ProductVariableRule {
+    const char* name;
+    const char* meaning;
+};
+extern const ProductVariableRule kProductVariables[kProductVariableCount];
+
+// Sections of Config.
+struct SectionRule {
+    const char* name;
+    const char* content;
+};
+constexpr size_t kSectionCount = 5;
+extern const SectionRule kSectionRules[kSectionCount];
+
+// Lookups; null when the name is not in the tables (exact case).
+const KindRule* findKindRule(const char* name);
+const AttributeRule* findAttributeRule(const KindRule& kind, const char* name);
+const MacroRule* findMacroRule(const char* name);
+const StringRule* findStringRule(const char* key);
