@@ -66,9 +66,23 @@ bool createParentFolders(std::wstring& path, size_t from)
 // anything that does not fit the format; `Failed` when the disk refuses.
 class RecordReader {
 public:
-    RecordReader(HandleReader& input, uint64_t packageSize, const wchar_t* workspace)
-        : input_(input), left_(packageSize), workspace_(workspace), in_(kReadPiece), out_(kWritePiece)
+    RecordReader(HandleReader& input, uint64_t packageSize, const wchar_t* workspace, Sha256& packageHash)
+        : input_(input), left_(packageSize), workspace_(workspace), packageHash_(packageHash),
+          in_(kReadPiece), out_(kWritePiece)
     {
+    }
+
+    // Reads and hashes what the records left of the package, so that the
+    // package hash covers all of it whatever the records made of it.
+    bool drain()
+    {
+        while (left_ > 0) {
+            size_t n = size_t(std::min<uint64_t>(in_.size(), left_));
+            if (!input_.readNext(in_.data(), n)) return false;
+            packageHash_.update(in_.data(), n);
+            left_ -= n;
+        }
+        return true;
     }
 
     Outcome run()
@@ -194,6 +208,7 @@ private:
             if (inPos_ == inEnd_ && left_ > 0) {
                 size_t n = size_t(std::min<uint64_t>(in_.size(), left_));
                 if (!input_.readNext(in_.data(), n)) return false;
+                packageHash_.update(in_.data(), n);
                 left_ -= n;
                 inPos_ = 0;
                 inEnd_ = n;
@@ -225,33 +240,13 @@ private:
     HandleReader& input_;
     uint64_t left_;
     std::wstring workspace_;
+    Sha256& packageHash_;
     std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context_;
     std::vector<unsigned char> in_, out_, piece_;
     size_t inPos_ = 0, inEnd_ = 0, outPos_ = 0, outEnd_ = 0;
     bool frameDone_ = false;
     Outcome status_ = Outcome::Damaged;
 };
-
-bool packageVerifies(HandleReader& file, const Trailer& trailer, uint64_t trailerAt,
-                     const unsigned char trailerBytes[TrailerSize])
-{
-    Sha256 hash;
-    std::vector<unsigned char> piece(kReadPiece);
-    uint64_t at = trailer.packageOffset;
-    if (!file.seek(at)) return false;
-    while (at < trailerAt) {
-        size_t n = size_t(std::min<uint64_t>(piece.size(), trailerAt - at));
-        if (!file.readNext(piece.data(), n)) return false;
-        hash.update(piece.data(), n);
-        at += n;
-    }
-    unsigned char zeroed[TrailerSize];
-    std::memcpy(zeroed, trailerBytes, TrailerSize);
-    std::memset(zeroed + DigestOffset, 0, Sha256::DigestSize);
-    hash.update(zeroed, TrailerSize);
-    unsigned char digest[Sha256::DigestSize];
-    return hash.finish(digest) && std::memcmp(digest, trailer.digest, sizeof digest) == 0;
-}
 
 } // namespace
 
@@ -284,13 +279,31 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
         trailer.packageSize > trailerAt - trailer.packageOffset ||
         trailerAt - trailer.packageOffset - trailer.packageSize >= Alignment)
         return Outcome::Damaged;
-    if (!packageVerifies(reader, trailer, trailerAt, bytes)) return Outcome::Damaged;
 
+    // One pass: the files are written into the private workspace while the
+    // package hash is computed over the compressed bytes, and they count as
+    // extracted only when it matches. Nothing is installed before: the
+    // script, which installs, is loaded only after a successful extraction.
+    // Damaged data cannot escape the workspace (record paths are checked) and
+    // the workspace goes with the failed run.
     if (!reader.seek(trailer.packageOffset)) return Outcome::Failed;
     std::wstring root(workspace);
     if (root.back() != L'\\') root += L'\\';
-    RecordReader records(reader, trailer.packageSize, root.c_str());
-    return records.run();
+    Sha256 hash;
+    RecordReader records(reader, trailer.packageSize, root.c_str(), hash);
+    Outcome outcome = records.run();
+    unsigned char padding[Alignment];
+    size_t paddingSize = size_t(trailerAt - trailer.packageOffset - trailer.packageSize);
+    if (!records.drain() || !reader.readNext(padding, paddingSize)) return Outcome::Damaged;
+    hash.update(padding, paddingSize);
+    unsigned char zeroed[TrailerSize];
+    std::memcpy(zeroed, bytes, TrailerSize);
+    std::memset(zeroed + DigestOffset, 0, Sha256::DigestSize);
+    hash.update(zeroed, TrailerSize);
+    unsigned char digest[Sha256::DigestSize];
+    if (!hash.finish(digest)) return Outcome::Failed;
+    if (std::memcmp(digest, trailer.digest, sizeof digest) != 0) return Outcome::Damaged;
+    return outcome;
 }
 
 } // namespace appended

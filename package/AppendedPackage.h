@@ -11,9 +11,11 @@ enum class Outcome {
     Failed,    // the package is sound but could not be written (disk full, access denied)
 };
 
-// Verifies the whole package against its SHA-256 first (reading the file
-// once), then decompresses it into `workspace` in one pass, checking each
-// file's SHA-256 as it is written. Nothing is held in memory but zstd's
+// Decompresses the package into `workspace` in one pass, checking each
+// file's SHA-256 as it is written and the package's SHA-256 over the
+// compressed bytes as they are read; Extracted only when all match. On
+// Damaged, what was written must not be used: the caller removes the
+// workspace. Nothing is held in memory but zstd's
 // window and fixed buffers. `program` null: the running program's own file.
 Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace);
 
