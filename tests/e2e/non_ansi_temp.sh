@@ -13,9 +13,11 @@ build=$1
 source=$2
 export TESSALY_BIN=$build/bin
 . "$source/scripts/tessaly-state.sh"
-# A Western system: ANSI code page 1252.
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
-export TESSALY_LANG=en_US.UTF-8
+# A Western system (ANSI code page 1252), with UTF-8 on the Unix side so the
+# Chinese path reaches Wine's programs intact. Whether 1252 is really the ANSI
+# code page shows below: the ANSI script cannot take the path.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export TESSALY_LANG=C.UTF-8
 tessaly_prepare_prefix
 
 failures=0
@@ -43,42 +45,66 @@ ansi_exe=$work/TessalySetup-ansi.exe
 chinese_temp='C:\users\Public\临时\Temp'
 ascii_temp='C:\users\Public\ascii\Temp'
 for t in "$chinese_temp" "$ascii_temp"; do mkdir -p "$(winepath -u "$t")"; done
-# The programs take TEMP and TMP from the environment they are started with.
-with_temp() {
-    local temp=$1
-    shift
-    TEMP=$temp TMP=$temp "$@"
+# Wine builds a program's TEMP and TMP from the user's environment in the
+# registry (as Windows does), not from the Unix environment.
+temp_value() { wine reg query 'HKCU\Environment' /v "$1" 2>/dev/null | tr -d '\r' | awk -F'    ' 'NF >= 4 { print $3 "|" $4 }'; }
+original_temp=$(temp_value TEMP)
+original_tmp=$(temp_value TMP)
+set_value() { # name, type|data
+    wine reg add 'HKCU\Environment' /v "$1" /t "${2%%|*}" /d "${2#*|}" /f >/dev/null 2>&1 || fail "cannot set $1"
 }
-seen=$(with_temp "$chinese_temp" wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-[ "$seen" = "$chinese_temp" ] || fail "the prefix does not take TEMP from the environment (got '$seen')"
+set_temp() {
+    set_value TEMP "REG_SZ|$1"
+    set_value TMP "REG_SZ|$1"
+}
+restore_temp() {
+    [ -n "$original_temp" ] && set_value TEMP "$original_temp"
+    [ -n "$original_tmp" ] && set_value TMP "$original_tmp"
+}
+trap restore_temp EXIT
 
 installed() { [ -f "$(tessaly_dir)/TessalyTool.exe" ]; }
+# The uninstaller's copy shows its welcome page even when silent; it was made
+# in the temporary folder of the moment (`uninstall TEMP`).
 uninstall() {
-    local code
-    code=$(with_temp "$1" tessaly_run "$(tessaly_dir)/Uninstall.exe" /S)
-    [ "$code" = 0 ] || fail "silent uninstall with TEMP $1: exit code $code"
+    local code rc=0
+    code=$(tessaly_run "$(tessaly_dir)/Uninstall.exe" /S)
+    [ "$code" = 0 ] || fail "the uninstall launcher ended with $code"
+    tessaly_driver wait-window "Tessaly Uninstall" 60000 || fail "no uninstall wizard"
+    ls "$(winepath -u "$1")" | grep -q '^Uninstallation_.*\.exe$' ||
+        fail "the uninstaller's copy is not in $1: the temporary folder was not the one set"
+    tessaly_driver click "Tessaly Uninstall" 1004 60000 || rc=$?
+    [ $rc -eq 0 ] || { fail "the uninstaller's welcome page was not there to click (driver $rc)"; return; }
     tessaly_driver wait-no-process Uninstallation_ 120000 || fail "the uninstaller copy did not end"
-    installed && fail "uninstall with TEMP $1 left the product"
+    installed && fail "the uninstall left the product"
 }
+workspaces_in() { ls "$(winepath -u "$1")" 2>/dev/null | grep -c '^OrviktaPackage_' || true; }
 
 echo "== UTF-8 script, temporary folder outside the ANSI code page"
-code=$(with_temp "$chinese_temp" tessaly_run "$utf8_exe" /S)
+set_temp "$chinese_temp"
+code=$(tessaly_run "$utf8_exe" /S)
 [ "$code" = 0 ] || fail "install: exit code $code, not 0"
 installed || fail "the product was not installed"
-# The workspace was made below the Chinese folder and is gone again.
-left=$(ls "$(winepath -u "$chinese_temp")" | grep -c '^OrviktaPackage_' || true)
+tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list showed no welcome notice"
+# The payload came from $(srcroot)PackageFiles below the Chinese folder; the
+# workspace is gone again.
+left=$(workspaces_in "$chinese_temp")
 [ "$left" = 0 ] || fail "$left workspace(s) left in $chinese_temp"
 installed && uninstall "$chinese_temp"
 
 echo "== script in the ANSI code page: \$(srcroot) cannot be written, 1603 and nothing installed"
-code=$(with_temp "$chinese_temp" tessaly_run "$ansi_exe" /S)
+code=$(tessaly_run "$ansi_exe" /S)
 [ "$code" = 1603 ] || fail "install: exit code $code, not 1603"
 installed && fail "the product was installed"
+left=$(workspaces_in "$chinese_temp")
+[ "$left" = 0 ] || fail "$left workspace(s) left in $chinese_temp"
 
 echo "== the same setup from an ASCII temporary folder installs"
-code=$(with_temp "$ascii_temp" tessaly_run "$ansi_exe" /S)
+set_temp "$ascii_temp"
+code=$(tessaly_run "$ansi_exe" /S)
 [ "$code" = 0 ] || fail "install: exit code $code, not 0"
 installed || fail "the product was not installed"
+tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list showed no welcome notice"
 installed && uninstall "$ascii_temp"
 [ -z "$(tessaly_state | grep -v '^process ')" ] || fail "something remains: $(tessaly_state)"
 
