@@ -40,6 +40,8 @@ expect_exit 1 "unknown option --frobnicate" --frobnicate "$build/bin/demo" -o "$
 expect_exit 1 "--sign needs a command with {}" --sign "true" "$build/bin/demo" -o "$work/x.exe"
 expect_exit 2 "$work/no-such-product/PackageFiles/SetupScript.xml" "$work/no-such-product" -o "$work/x.exe"
 expect_exit 2 "cannot read the engine $work/none.exe" --engine "$work/none.exe" "$build/bin/demo" -o "$work/x.exe"
+expect_exit 2 "SetupScript.xml: not a Windows program" \
+    --engine "$build/bin/demo/PackageFiles/SetupScript.xml" "$build/bin/demo" -o "$work/x.exe"
 [ -e "$work/x.exe" ] && fail "a failed build left $work/x.exe"
 
 echo "== native and Windows builders write the same bytes, compressed and stored"
