@@ -4,6 +4,7 @@
 #include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
+#include "package/AppendedPackage.h"
 #include "package/PackageArchive.h"
 #include "package/Workspace.h"
 #include "platform/NamedObjects.h"
@@ -37,9 +38,15 @@ struct ControllerHolder {
 
 ControllerHolder g_holder;
 
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { free(p); }
-};
+// Nothing of the package is trusted then, so the script's texts are not
+// there either: the built-in English text stands in for IDS_PACKAGE_DAMAGED.
+void reportDamagedPackage(SetupController& controller)
+{
+    TextValue text;
+    if (!controller.lookupString("IDS_PACKAGE_DAMAGED", text))
+        text = L"The setup package is damaged; download it again";
+    MessageBoxW(nullptr, text.wide(), L"Setup", MB_TOPMOST | MB_ICONERROR);
+}
 
 } // namespace
 
@@ -98,16 +105,21 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
         context_.workspace = workspace;
     }
 
-    unsigned char* data = nullptr;
+    // The stored package is read in place from the loaded resource; without
+    // one, the compressed package appended to the program file is taken.
+    const unsigned char* data = nullptr;
     uint32_t size = 0;
-    if (!loadPackageResource(resourceId, &data, &size)) return false;
-    std::unique_ptr<unsigned char, FreeDeleter> blob(data);
-
-    PackageArchive archive;
-    archive.attach(blob.get(), size);
-    std::vector<PackageEntry> entries;
-    if (!archive.readTree(&entries)) return false;
-    if (!archive.extract(entries, nullptr, context_.workspace.wide())) return false;
+    if (findPackageResource(resourceId, &data, &size)) {
+        PackageArchive archive;
+        archive.attach(data, size);
+        std::vector<PackageEntry> entries;
+        if (!archive.readTree(&entries)) return false;
+        if (!archive.extract(entries, nullptr, context_.workspace.wide())) return false;
+    } else {
+        appended::Outcome outcome = appended::extractAppendedPackage(nullptr, context_.workspace.wide());
+        if (outcome == appended::Outcome::Damaged) reportDamagedPackage(*this);
+        if (outcome != appended::Outcome::Extracted) return false;
+    }
 
     TextValue scriptFile(context_.workspace);
     scriptFile += scriptPath;

@@ -33,4 +33,7 @@ function(orv_add_tinyxml name)
     target_include_directories(${name} SYSTEM PUBLIC ${TINYXML_DIR})
     target_compile_options(${name} PRIVATE -w)
 endfunction()
-orv_add_tinyxml(tinyxml)
+# The package writer's own configuration may include this file a second time.
+if(NOT TARGET tinyxml)
+    orv_add_tinyxml(tinyxml)
+endif()

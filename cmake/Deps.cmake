@@ -1,13 +1,12 @@
-# Third-party code: TinyXML and libpng are taken from Debian's source packages
-# (unpacked once into the build tree), zlib from libz-mingw-w64-dev, and
-# GoogleTest from /usr/src/googletest.
+# Third-party code: TinyXML, libpng and zstd are taken from Debian's source
+# packages (unpacked once into the build tree), zlib from libz-mingw-w64-dev,
+# and GoogleTest from /usr/src/googletest.
 
-set(DEPS_SOURCE_DIR ${CMAKE_BINARY_DIR}/_debsrc)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 # The newest libpng1.6 in the archive has no source package; pin the last one that has.
 set(LIBPNG_DEB_VERSION 1.6.39-2+deb12u5)
 
-# fetch_debian_source and TinyXML, shared with the host build.
-include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+# TinyXML comes with DebianSource.cmake, shared with the host build.
 
 # zlib (static, from the mingw package)
 find_library(ZLIB_STATIC NAMES libz.a REQUIRED)
@@ -28,6 +27,9 @@ target_include_directories(png_static SYSTEM PUBLIC ${LIBPNG_DIR} ${LIBPNG_GEN})
 target_compile_definitions(png_static PRIVATE PNG_ARM_NEON_OPT=0 PNG_INTEL_SSE_OPT=0)
 target_link_libraries(png_static PUBLIC zlib_static)
 target_compile_options(png_static PRIVATE -w)
+
+# zstd: the engine links only its decoder, the package writer its encoder.
+include(${CMAKE_CURRENT_LIST_DIR}/Zstd.cmake)
 
 # GoogleTest
 if(ORV_BUILD_TESTS)

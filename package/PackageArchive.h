@@ -52,3 +52,8 @@ private:
 // Copies resource (type 256, `id`) of `module` (null: the program itself) to
 // the heap; the caller frees `*data` with free().
 bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* module = nullptr);
+
+// The loaded resource (type 256, `id`) of `module` (null: the program itself)
+// in place, without a copy: it lives as long as the module is loaded.
+bool findPackageResource(int id, const unsigned char** data, uint32_t* size, void* module = nullptr);
+

@@ -60,7 +60,12 @@ check_installed() {
     # "https"=2. The sink forgives AddTrustedSite, so the run went on: the
     # task, certificate and agent checked above come after it in the list.
     grep -q '^trusted-site' <<<"$state" && fail "a trusted site appeared although Wine cannot map one"
-    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup" || fail "Uninstall.exe is not a copy of the setup"
+    # The slim uninstaller the builder packed in, not a copy of the whole setup.
+    local uninstaller_size
+    uninstaller_size=$(stat -c %s "$(tessaly_dir)/Uninstall.exe" 2>/dev/null || echo 0)
+    cmp -s "$(tessaly_dir)/Uninstall.exe" "$setup" && fail "Uninstall.exe is a copy of the whole setup"
+    [ "$uninstaller_size" -gt 0 ] && [ "$uninstaller_size" -lt $((3 << 20)) ] ||
+        fail "Uninstall.exe has $uninstaller_size bytes, not a slim uninstaller under 3 MB"
     [ -z "$(tessaly_temp_leftovers)" ] || fail "the setup left its workspace: $(tessaly_temp_leftovers)"
 }
 

@@ -35,6 +35,10 @@ make_setup "$build/bin/demo" "$utf8_exe"
 ansi=$work/demo-ansi
 cp -r "$build/bin/demo" "$ansi"
 sed -i '1s/ encoding="utf-8"//' "$ansi/PackageFiles/SetupScript.xml"
+# orvpack packs it as it is, without the slim uninstaller the setup builder
+# would make: this copy installs the setup itself as Uninstall.exe.
+sed -i 's/\$(PackageDir)\\Uninstall\.exe/$(srcexe)/' "$ansi/PackageFiles/SetupScript.xml"
+grep -q 'Src="$(srcexe)"' "$ansi/PackageFiles/SetupScript.xml" || fail "the copy still takes the builder's uninstaller"
 head -1 "$ansi/PackageFiles/SetupScript.xml" | grep -q 'encoding' && fail "the copy still declares an encoding"
 ansi_exe=$work/TessalySetup-ansi.exe
 (cd "$build/bin" && wine orvpack.exe "$(winepath -w "$ansi/PackageFiles")" "$(winepath -w "$work/ansi.bin")") \

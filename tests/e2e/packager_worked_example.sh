@@ -20,7 +20,7 @@ printf '\0\0\0\0\1\0\0\0'                               >> "$expected"
 printf 'This is a file list .\25\0\0\0'                 >> "$expected"
 [ "$(stat -c %s "$expected")" = 76 ]
 
-cmake -S "$src/tools/packager" -B "$work/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$src/tools/packager" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DDEPS_SOURCE_DIR="$build/_debsrc" >/dev/null
 cmake --build "$work/native" -j2 >/dev/null
 "$work/native/orvpack" --root D "$work/in/D" "$work/native.bin"
 cmp "$expected" "$work/native.bin"

@@ -106,6 +106,11 @@ bool addTree(PackageWriter& writer, const fs::path& dir, const std::string& pref
 
 } // namespace
 
+bool convertPackageName(const fs::path& name, unsigned codePage, std::string* out)
+{
+    return convertName(name, codePage, out);
+}
+
 bool readFileContent(const fs::path& path, Bytes* content)
 {
     std::ifstream in(path, std::ios::binary);

@@ -48,6 +48,10 @@ private:
 bool addFolder(PackageWriter& writer, const std::filesystem::path& folder, unsigned codePage,
                std::string* error);
 
+// One name from the file system in the package's code page; false when a
+// character has no form there.
+bool convertPackageName(const std::filesystem::path& name, unsigned codePage, std::string* out);
+
 // The whole file's bytes; false when it cannot be opened or read.
 bool readFileContent(const std::filesystem::path& path, Bytes* content);
 

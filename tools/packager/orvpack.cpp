@@ -1,6 +1,10 @@
 // orvpack: packs a folder into a package archive, or lists an archive.
 //   orvpack [--root NAME] [--codepage N] <folder> <out.bin>
 //   orvpack --list <archive.bin>          (Windows build: uses the installer's own reader)
+//   orvpack --append [--root NAME] [--codepage N] <folder> <program.exe>
+//       appends the compressed package of the folder to the program; the
+//       native and the Windows build write the same bytes
+#include "tools/packager/AppendedPackageWriter.h"
 #include "tools/packager/PackageWriter.h"
 
 #include <cstdio>
@@ -23,6 +27,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: orvpack [--root NAME] [--codepage N] <folder> <out.bin>\n"
+                 "       orvpack --append [--root NAME] [--codepage N] <folder> <program.exe>\n"
 #ifdef ORVPACK_WITH_READER
                  "       orvpack --list <archive.bin>\n"
 #endif
@@ -51,7 +56,7 @@ int list(const fs::path& archivePath)
 }
 #endif
 
-int pack(const std::vector<std::string>& args)
+int pack(const std::vector<std::string>& args, bool append)
 {
     std::string root = "PackageFiles";
     unsigned codePage = kAsciiCodePage;
@@ -67,8 +72,19 @@ int pack(const std::vector<std::string>& args)
     }
     if (positional.size() != 2) return usage();
 
-    PackageWriter writer;
     std::string error;
+    if (append) {
+        AppendedPackageStats stats;
+        if (!appendCompressedPackage(fs::u8path(positional[1]), fs::u8path(positional[0]), root, codePage,
+                                     CompressionSettings(), &stats, &error)) {
+            std::fprintf(stderr, "orvpack: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%llu files, %llu bytes, packed into %llu bytes\n", (unsigned long long)stats.files,
+                    (unsigned long long)stats.unpackedBytes, (unsigned long long)stats.packageBytes);
+        return 0;
+    }
+    PackageWriter writer;
     if (!addFolder(writer, fs::u8path(positional[0]), codePage, &error)) {
         std::fprintf(stderr, "orvpack: %s\n", error.c_str());
         return 1;
@@ -90,7 +106,8 @@ int run(const std::vector<std::string>& args)
 #ifdef ORVPACK_WITH_READER
     if (args[0] == "--list") return args.size() == 2 ? list(fs::u8path(args[1])) : usage();
 #endif
-    return pack(args);
+    if (args[0] == "--append") return pack(std::vector<std::string>(args.begin() + 1, args.end()), true);
+    return pack(args, false);
 }
 
 } // namespace

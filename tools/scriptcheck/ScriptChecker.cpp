@@ -14,15 +14,16 @@
 #include "tools/scriptcheck/ExpansionSize.h"
 #include "tools/scriptcheck/MacroScan.h"
 #include "tools/scriptcheck/NearMatch.h"
+#include "tools/scriptcheck/SourceExeCopy.h"
 #include "tools/scriptcheck/StandInScript.h"
 
 #include <tinyxml.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
-#include <windows.h>
 
 const char* const kRequiredStringKeys[18] = {
     "IDS_MAIN_UI_INSTALL_TITLE",
@@ -533,7 +534,7 @@ AttributeLookup expandedLookup(const ScriptElement* element)
 void checkEngineParse(const std::string& kind, ScriptElement* element, int line, CheckFindings& out)
 {
     for (const BuiltinKind& builtin : kBuiltinKinds) {
-        if (kind != builtin.name) continue;
+        if (kind != builtin.name || !builtin.creator) continue; // a native checker knows the names only
         std::unique_ptr<ScriptAction> action(builtin.creator(element));
         if (!action) return;
         uint32_t code = action->parse(1);
@@ -560,6 +561,37 @@ std::wstring packageRelative(const std::string& path)
     return relative;
 }
 
+// The file or folder at `relative` (parts separated by "\\") below
+// `folder`, its names matched ignoring ASCII case as Windows matches them.
+bool findInFolder(const std::wstring& folder, const std::wstring& relative, std::filesystem::path* found)
+{
+    namespace fs = std::filesystem;
+    fs::path at = folder;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find(L'\\', start);
+        std::wstring part =
+            relative.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        start = end == std::wstring::npos ? relative.size() + 1 : end + 1;
+        if (part.empty()) continue;
+        std::error_code status;
+        if (fs::exists(at / part, status)) {
+            at /= part;
+            continue;
+        }
+        bool matched = false;
+        for (fs::directory_iterator it(at, status), last; !status && it != last && !matched;
+             it.increment(status)) {
+            if (compareWideTextNoCase(it->path().filename().wstring().c_str(), part.c_str()) != 0) continue;
+            at = it->path();
+            matched = true;
+        }
+        if (!matched) return false;
+    }
+    *found = at;
+    return true;
+}
+
 // A Src inside the package must name a file (or, for a tree copy, a folder)
 // of the product folder.
 void checkPackageSource(const std::string& kind, ScriptElement* element, const std::wstring& productFolder,
@@ -575,10 +607,11 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
     if (relative.empty()) return;
     bool tree = kind == "File" && (relative.back() == L'*' || relative.back() == L'\\');
     while (!relative.empty() && (relative.back() == L'*' || relative.back() == L'\\')) relative.pop_back();
-    std::wstring full = productFolder + L"\\" + relative;
-    DWORD attributes = GetFileAttributesW(full.c_str());
+    // The setup builder makes the slim uninstaller and packs it in itself.
+    if (compareWideTextNoCase(relative.c_str(), L"PackageFiles\\Uninstall.exe") == 0) return;
+    std::filesystem::path full;
     bool present =
-        attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == tree;
+        findInFolder(productFolder, relative, &full) && std::filesystem::is_directory(full) == tree;
     if (!present)
         addError(out, line,
                  kind + ": Src names " + TextValue(relative.c_str()).coded() + (tree ? " (a folder)" : "") +
@@ -600,7 +633,7 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
         ScriptElement* view = tree ? tree->first() : nullptr;
         for (const TiXmlElement* element = list.second->FirstChildElement(); element;
              element = element->NextSiblingElement(), view = tree ? tree->next() : nullptr) {
-            std::string kind = element->Value();
+            const std::string kind = element->Value(); // const: std::quoted would win the call below
             int line = element->Row();
             if (!isKnownActionKind(kind)) {
                 addError(out, line,
@@ -620,6 +653,7 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
             if (view && countErrors(CheckFindings(out.begin() + before, out.end())) == 0) {
                 checkEngineParse(kind, view, line, out);
                 checkPackageSource(kind, view, productFolder, line, out);
+                checkSourceExeCopy(kind, view, productFolder, line, out);
             }
         }
     }
@@ -670,13 +704,9 @@ bool checkExpansionSize(const std::string& text, const RawScript& raw, CheckFind
 
 uint32_t ScriptChecker::checkFile(const wchar_t* path, CheckFindings& out)
 {
-    char ansiPath[MAX_PATH * 2];
-    int capacity = sizeof ansiPath;
-    uint32_t code = wideToAnsi(path, ansiPath, &capacity);
-    if (code != 0) return code;
     unsigned char* bytes = nullptr;
     uint32_t length = 0;
-    code = readWholeFile(ansiPath, &bytes, &length);
+    uint32_t code = readWholeFile(path, &bytes, &length);
     if (code != 0) return code;
     checkText(reinterpret_cast<const char*>(bytes), length, out);
     freeBuffer(&bytes);

@@ -1,11 +1,18 @@
 #include "tools/scriptcheck/StandInScript.h"
 
-#include "platform/Handles.h"
 #include "platform/TextFunctions.h"
 #include "tools/scriptcheck/MacroScan.h"
 
 #include <cstring>
+#ifdef _WIN32
+#include "platform/Handles.h"
 #include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -32,6 +39,7 @@ size_t findConfigContent(const char* text, size_t length)
     return 0;
 }
 
+#ifdef _WIN32
 struct TemporaryFile {
     wchar_t path[MAX_PATH] = {};
     ~TemporaryFile()
@@ -39,6 +47,35 @@ struct TemporaryFile {
         if (path[0]) DeleteFileW(path);
     }
 };
+#else
+struct TemporaryFile {
+    std::string path;
+    ~TemporaryFile()
+    {
+        if (!path.empty()) unlink(path.c_str());
+    }
+};
+
+// The text in a new file of the temporary folder, named in `file`: 0 or an errno.
+uint32_t writeTemporary(const std::string& text, TemporaryFile& file)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/chkXXXXXX";
+    int descriptor = mkstemp(&pattern[0]);
+    if (descriptor < 0) return static_cast<uint32_t>(errno);
+    file.path = pattern;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+        if (wrote <= 0) {
+            close(descriptor);
+            return static_cast<uint32_t>(errno ? errno : EIO);
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return close(descriptor) == 0 ? 0 : static_cast<uint32_t>(errno);
+}
+#endif
 
 } // namespace
 
@@ -59,6 +96,7 @@ std::string withStandInMacros(const char* text, size_t length)
 uint32_t loadAndExpand(SetupScript& script, const std::string& text, uint32_t* failedStep)
 {
     *failedStep = StepWrite;
+#ifdef _WIN32
     wchar_t directory[MAX_PATH];
     DWORD got = GetTempPathW(MAX_PATH, directory);
     if (got == 0 || got >= MAX_PATH) return GetLastError();
@@ -77,6 +115,12 @@ uint32_t loadAndExpand(SetupScript& script, const std::string& text, uint32_t* f
     int capacity = sizeof ansiPath;
     uint32_t code = wideToAnsi(file.path, ansiPath, &capacity);
     if (code != 0) return code;
+#else
+    TemporaryFile file;
+    uint32_t code = writeTemporary(text, file);
+    if (code != 0) return code;
+    const char* ansiPath = file.path.c_str(); // a native build names files in UTF-8
+#endif
 
     *failedStep = StepLoad;
     code = script.load(ansiPath);

@@ -1,42 +1,31 @@
-// setupbuilder: makes a setup program from a product folder and the engine.
-//   setupbuilder [--codepage N] <product folder> <engine setup.exe> <output.exe>
-//   setupbuilder --archive <archive file> <engine setup.exe> <output.exe>
-// The product folder holds PackageFiles\SetupScript.xml and the payload. The
-// script is checked first; with errors nothing is written. The second form
-// embeds an archive file exactly as it is, unchecked (for test setups).
-// Exit code 0 when the setup was built, 1 when not, 2 for a usage error.
-#include "tools/setupbuilder/SetupBuilder.h"
+// setupbuilder: makes a setup program from a product folder and the engine
+// (see kBuilderHelp for the command line). The same program builds for
+// Windows and natively for the build machine.
+#include "tools/setupbuilder/BuilderCommandLine.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cwchar>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
 
 int wmain(int argc, wchar_t** argv)
 {
-    SetupBuildRequest request;
-    bool archive = false;
-    std::vector<std::wstring> positional;
-    for (int i = 1; i < argc; ++i) {
-        if (std::wcscmp(argv[i], L"--codepage") == 0 && i + 1 < argc)
-            request.nameCodePage = static_cast<unsigned>(std::wcstoul(argv[++i], nullptr, 10));
-        else if (std::wcscmp(argv[i], L"--archive") == 0)
-            archive = true;
-        else
-            positional.push_back(argv[i]);
-    }
-    if (positional.size() != 3) {
-        std::fputs("usage: setupbuilder [--codepage N] <product folder> <engine setup.exe> <output.exe>\n"
-                   "       setupbuilder --archive <archive file> <engine setup.exe> <output.exe>\n",
-                   stderr);
-        return 2;
-    }
-    request.productFolder = positional[0];
-    request.engine = positional[1];
-    request.output = positional[2];
-
-    std::string report;
-    uint32_t code = archive ? buildSetupFromArchive(request, &report) : buildSetup(request, &report);
-    std::fwrite(report.data(), 1, report.size(), code == 0 ? stdout : stderr);
-    return code == 0 ? 0 : 1;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(std::filesystem::path(argv[i]).u8string());
+    std::vector<wchar_t> self(32768);
+    DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    std::filesystem::path program(std::wstring(self.data(), length));
+    return runBuilderCommand(parseBuilderCommand(arguments), program.parent_path());
 }
+#else
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) program = std::filesystem::absolute(argv[0]);
+    return runBuilderCommand(parseBuilderCommand(arguments), program.parent_path());
+}
+#endif

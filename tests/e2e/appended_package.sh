@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The compressed package appended to setup.exe, end to end with the real
+# engine: the builder's default form installs silently, also after the file
+# was signed with Authenticode (osslsigncode appends the certificate table
+# after the package, and the PE security directory points to it); the native
+# package writer appends the same bytes as the Windows builder; and a damaged
+# setup (a flipped byte in the compressed data or in the trailer, a truncated
+# file) ends with the message and 1603, installs nothing and leaves no
+# workspace behind.
+# Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set.
+set -uo pipefail
+build=$1
+source=$2
+export TESSALY_BIN=$build/bin
+. "$source/scripts/tessaly-state.sh"
+tessaly_prepare_prefix
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+work=$build/e2e-appended
+rm -rf "$work" && mkdir -p "$work"
+python3 "$source/bench/make_payloads.py" "$work" tiny
+product=$work/tiny
+payload=$product/PackageFiles/payload
+installed="$(tessaly_drive)/Program Files (x86)/Bench/TINY"
+record='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{B3E6C7A2-5D1F-4E1B-9A52-0C7B5E0BTINYTINYTINYTINY}'
+message='The setup package is damaged; download it again'
+
+setup=$work/setup.exe
+(cd "$build/bin" && wine setupbuilder.exe "$(winepath -w "$product")" setup.exe "$(winepath -w "$setup")") \
+    >"$work/builder.log" 2>&1 || { cat "$work/builder.log"; echo "FAIL: the builder refused the product"; exit 1; }
+[ "$(tail -c 8 "$setup")" = OrvZpkg1 ] || fail "the default build carries no appended package"
+
+# The native writer, from the same sources, writes the same bytes.
+cp "$build/bin/setup.exe" "$work/native.exe"
+"$build/host/packager/orvpack" --append "$product/PackageFiles" "$work/native.exe" >/dev/null ||
+    fail "the native writer failed"
+# The builder also writes the product's version resource into the image, so
+# the compressed data (where the trailer says) is compared.
+package_of() {
+    python3 -c 'import sys, struct
+data = open(sys.argv[1], "rb").read()
+offset, size = struct.unpack("<QQ", data[-72:-56])
+sys.stdout.buffer.write(data[offset:offset + size])' "$1"
+}
+cmp -s <(package_of "$work/native.exe") <(package_of "$setup") ||
+    fail "the native writer's package differs from the Windows builder's"
+
+reset_install() {
+    rm -rf "$installed"
+    wine reg delete "$record" /f /reg:32 >/dev/null 2>&1 || true
+}
+
+# install <program>: a silent install that must succeed and copy the payload.
+install_ok() {
+    local code
+    code=$(tessaly_run "$1" /S)
+    [ "$code" = 0 ] || fail "$2: the install ended with $code"
+    diff -r -x Uninstall.exe "$payload" "$installed" >/dev/null 2>&1 || fail "$2: the installed files differ from the payload"
+    [ -f "$installed/Uninstall.exe" ] || fail "$2: no uninstaller"
+    tessaly_reg_exists "$record" || fail "$2: no uninstall record"
+    [ -z "$(tessaly_temp_leftovers)" ] || fail "$2: the workspace was left: $(tessaly_temp_leftovers)"
+    reset_install
+}
+
+reset_install
+install_ok "$setup" "compressed"
+
+# Signed after the build with a throwaway certificate.
+openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Orvikta Test Signer" -days 2 \
+    -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1
+signed=$work/signed.exe
+if osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "Bench" -in "$setup" -out "$signed" \
+    >"$work/sign.log" 2>&1; then
+    [ "$(stat -c %s "$signed")" -gt "$(stat -c %s "$setup")" ] || fail "signing added nothing"
+    osslsigncode verify -CAfile "$work/cert.pem" -in "$signed" >"$work/verify.log" 2>&1 ||
+        fail "the signature does not verify: $(tail -3 "$work/verify.log")"
+    install_ok "$signed" "signed"
+else
+    cat "$work/sign.log"
+    fail "osslsigncode could not sign the setup"
+fi
+
+# damaged <name> <python statement on bytearray b and trailer offset t>
+damaged() {
+    local bad=$work/damaged-$1.exe code
+    python3 - "$setup" "$bad" "$2" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], "rb").read())
+t = len(b) - 72
+exec(sys.argv[3])
+open(sys.argv[2], "wb").write(b)
+PY
+    (tessaly_run "$bad" /S >"$work/code-$1") &
+    local runner=$!
+    tessaly_driver answer Setup "$message" 1 30000 >/dev/null || fail "$1: no message \"$message\""
+    wait $runner
+    code=$(cat "$work/code-$1")
+    [ "$code" = 1603 ] || fail "$1: the setup ended with ${code:-nothing}, not 1603"
+    [ ! -e "$installed" ] || fail "$1: something was installed"
+    tessaly_reg_exists "$record" && fail "$1: an uninstall record was written"
+    [ -z "$(tessaly_temp_leftovers)" ] || fail "$1: the workspace was left: $(tessaly_temp_leftovers)"
+    reset_install
+}
+
+offset=$(python3 -c "import struct,sys; b=open(sys.argv[1],'rb').read(); print(struct.unpack_from('<Q',b,len(b)-72)[0])" "$setup")
+damaged compressed-data "b[$offset + 2000] ^= 0x20"
+damaged file-bytes "b[($offset + t) // 2] ^= 0x01"
+damaged trailer-size "b[t + 8] ^= 0x01"
+damaged trailer-marker "b[-1] ^= 0x01"
+damaged truncated "del b[-4096:]"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "the appended package installs, signed or not, and damage ends with 1603"

@@ -1,0 +1,127 @@
+#include "tools/setupbuilder/UninstallerPackage.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string folded(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::vector<std::string> split(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// The entries of a folder with their package names, in byte order of the names.
+std::vector<std::pair<std::string, fs::path>> entriesOf(const fs::path& folder, unsigned codePage)
+{
+    std::vector<std::pair<std::string, fs::path>> entries;
+    std::error_code status;
+    for (fs::directory_iterator it(folder, status), end; !status && it != end; it.increment(status)) {
+        std::string name;
+        if (convertPackageName(it->path().filename(), codePage, &name))
+            entries.emplace_back(name, it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The file or folder that `parts` (the first being "PackageFiles") name, and
+// its path inside the package as the package spells it.
+bool lookUp(const fs::path& root, const std::vector<std::string>& parts, unsigned codePage, fs::path* found,
+            std::string* spelled)
+{
+    if (parts.empty() || folded(parts[0]) != "PACKAGEFILES") return false;
+    fs::path at = root;
+    spelled->clear();
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::error_code status;
+        if (!fs::is_directory(at, status)) return false;
+        auto entries = entriesOf(at, codePage);
+        auto match =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == parts[i]; });
+        if (match == entries.end())
+            match = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return folded(e.first) == folded(parts[i]); });
+        if (match == entries.end()) return false;
+        *spelled += (spelled->empty() ? "" : "\\") + match->first;
+        at = match->second;
+    }
+    *found = at;
+    return true;
+}
+
+bool copyTree(const fs::path& source, const std::string& inside, unsigned codePage, PackageWriter& out,
+              std::string* error)
+{
+    std::error_code status;
+    if (!fs::is_directory(source, status)) {
+        Bytes content;
+        if (!readFileContent(source, &content)) {
+            *error = "cannot read " + source.u8string();
+            return false;
+        }
+        out.addFile(inside, std::move(content));
+        return true;
+    }
+    if (!inside.empty()) out.addDirectory(inside);
+    for (const auto& entry : entriesOf(source, codePage))
+        if (!copyTree(entry.second, inside.empty() ? entry.first : inside + "\\" + entry.first, codePage, out,
+                      error))
+            return false;
+    return true;
+}
+
+// The longest leading part of a reference that names something of the
+// package: a command line's arguments and a tree copy's "\*" fall away.
+bool resolve(const fs::path& root, std::string reference, unsigned codePage, fs::path* found,
+             std::string* spelled)
+{
+    while (!reference.empty()) {
+        std::string path = reference;
+        while (!path.empty() && (path.back() == '*' || path.back() == '\\' || path.back() == ' '))
+            path.pop_back();
+        if (lookUp(root, split(path), codePage, found, spelled)) return true;
+        size_t space = reference.find_last_of(' ');
+        if (space == std::string::npos) break;
+        reference.resize(space);
+    }
+    return false;
+}
+
+} // namespace
+
+bool uninstallerPackage(const fs::path& packageFiles, const std::vector<std::string>& references,
+                        unsigned codePage, PackageWriter* slim, std::vector<std::string>* missing,
+                        std::string* error)
+{
+    std::vector<std::string> wanted = {"PackageFiles\\SetupScript.xml"};
+    wanted.insert(wanted.end(), references.begin(), references.end());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        fs::path found;
+        std::string spelled;
+        if (!resolve(packageFiles, wanted[i], codePage, &found, &spelled)) {
+            if (i > 0) missing->push_back(wanted[i]);
+            continue;
+        }
+        if (!copyTree(found, spelled, codePage, *slim, error)) return false;
+    }
+    return true;
+}
