@@ -1,10 +1,12 @@
 #include "app/SetupController.h"
+#include "app/CommandLine.h"
 #include "app/InstalledProduct.h"
 #include "app/ProcessTokens.h"
 #include "app/SelfDelete.h"
 #include "package/PackageArchive.h"
 #include "platform/NamedObjects.h"
 #include "platform/ResultCodes.h"
+#include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
 #include "services/FileSystem.h"
 
@@ -84,7 +86,7 @@ void SetupController::setAdministratorCheck(bool (*check)())
     administratorCheck_ = check;
 }
 
-bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
+bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath)
 {
     if (!scriptPath || !*scriptPath) return false;
 
@@ -147,7 +149,10 @@ bool SetupController::compareInstalledVersion(VersionRelation* relation)
         *relation = VersionRelation::NotInstalled;
         return true;
     }
-    if (result != rc::Ok) return false;
+    if (result != rc::Ok) {
+        logLine(L"Installed version: cannot be read (%lu)", static_cast<unsigned long>(result));
+        return false;
+    }
     int order = compareVersions(installed, context_.version);
     *relation = order < 0    ? VersionRelation::InstalledOlder
                 : order == 0 ? VersionRelation::Same
@@ -184,7 +189,15 @@ bool SetupController::scheduleSelfDelete()
     wchar_t program[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    return startDeleteAfterExit(program);
+    // Only the product's own uninstaller and its temporary copy remove
+    // themselves: "setup.exe /UNINSTALL" started from a distribution folder
+    // leaves the file it was started from.
+    if (!launchedAsCopy_ && !isUninstallerName(program)) return true;
+    // Clean-up runs again at process exit: one deletion is enough.
+    if (selfDeleteStarted_) return true;
+    selfDeleteStarted_ = startDeleteAfterExit(program);
+    logLine(L"Self-deletion of %ls after exit: %ls", program, selfDeleteStarted_ ? L"started" : L"failed");
+    return selfDeleteStarted_;
 }
 
 bool SetupController::isAdministrator()
