@@ -193,11 +193,9 @@ bool SetupController::scheduleSelfDelete()
     // themselves: "setup.exe /UNINSTALL" started from a distribution folder
     // leaves the file it was started from.
     if (!launchedAsCopy_ && !isUninstallerName(program)) return true;
-    // Clean-up runs again at process exit: one deletion is enough.
-    if (selfDeleteStarted_) return true;
-    selfDeleteStarted_ = startDeleteAfterExit(program);
-    logLine(L"Self-deletion of %ls after exit: %ls", program, selfDeleteStarted_ ? L"started" : L"failed");
-    return selfDeleteStarted_;
+    const bool started = startDeleteAfterExit(program);
+    logLine(L"Self-deletion of %ls after exit: %ls", program, started ? L"started" : L"failed");
+    return started;
 }
 
 bool SetupController::isAdministrator()

@@ -91,5 +91,4 @@ private:
     int32_t quiet_ = 0;
     std::wstring logPath_;
     int launcherExitCode_ = 0;
-    bool selfDeleteStarted_ = false;
 };
