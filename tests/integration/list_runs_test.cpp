@@ -397,6 +397,7 @@ TEST_F(ListRuns, LogHasTwoLinesPerActionWithCodeAndVerdict)
                  {{0, 0, 0, 1}, "; not forgiven: the list stops"}};
     for (const auto& c : cases) {
         log.lines.clear();
+        sink_.calls.clear();
         run(c.answers);
         SCOPED_TRACE(c.verdict);
         ASSERT_LE(6u, log.lines.size());
@@ -410,7 +411,7 @@ TEST_F(ListRuns, LogHasTwoLinesPerActionWithCodeAndVerdict)
         EXPECT_NE(std::string::npos, failed.find(" ms" + std::string(c.verdict))) << failed;
         EXPECT_EQ(failed.size(), failed.find(c.verdict) + strlen(c.verdict)) << failed;
     }
-    EXPECT_EQ(0u, log.lines.back().find("List Insall ended: 3758108679 (0xE0603007) the run was aborted"))
+    EXPECT_EQ(0u, log.lines.back().find("List Insall ended: 3764400135 (0xE0603007) the run was aborted"))
         << log.lines.back();
     setLogSink(nullptr);
 }
