@@ -13,6 +13,14 @@ bool isSilentSwitch(const wchar_t* arg)
            compareWideTextNoCase(arg, L"-S") == 0;
 }
 
+constexpr wchar_t LogSwitch[] = L"/LOG=";
+constexpr size_t LogSwitchLength = sizeof(LogSwitch) / sizeof(LogSwitch[0]) - 1;
+
+bool isLogSwitch(const wchar_t* arg)
+{
+    return _wcsnicmp(arg, LogSwitch, LogSwitchLength) == 0;
+}
+
 } // namespace
 
 bool applySwitches(int argc, const wchar_t* const* argv, CommandLineChoice* choice)
@@ -25,6 +33,16 @@ bool applySwitches(int argc, const wchar_t* const* argv, CommandLineChoice* choi
             choice->silent = 1;
             continue;
         }
+        if (compareWideTextNoCase(arg, L"/QUIET") == 0) {
+            choice->quiet = 1;
+            choice->silent = 1;
+            continue;
+        }
+        if (compareWideTextNoCase(arg, L"/?") == 0 || compareWideTextNoCase(arg, L"/HELP") == 0) {
+            choice->help = 1;
+            continue;
+        }
+        if (isLogSwitch(arg)) continue;
         if (choice->mode != ModeUndecided) continue;
         if (compareWideTextNoCase(arg, L"/UNINSTALL") == 0) {
             choice->mode = Uninstall;
@@ -38,6 +56,14 @@ bool applySwitches(int argc, const wchar_t* const* argv, CommandLineChoice* choi
         }
     }
     return choice->mode != ModeUndecided;
+}
+
+const wchar_t* findLogSwitch(int argc, const wchar_t* const* argv)
+{
+    const wchar_t* path = nullptr;
+    for (int i = 1; argv && i < argc; ++i)
+        if (argv[i] && isLogSwitch(argv[i])) path = argv[i] + LogSwitchLength;
+    return path;
 }
 
 bool isUninstallerName(const wchar_t* programPath)

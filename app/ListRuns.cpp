@@ -1,6 +1,7 @@
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
 #include "platform/ResultCodes.h"
+#include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
@@ -26,17 +27,68 @@ const char* finishListName(int32_t mode)
     return nullptr;
 }
 
+// The log's lines for one action: one when it starts (so a run that is
+// killed shows what was running) and one with its outcome.
+struct ActionLog {
+    const char* list;
+    uint32_t position;
+    uint32_t total;
+    const TextValue* kind;
+    const TextValue* description;
+    DWORD started;
+
+    void start()
+    {
+        started = GetTickCount();
+        if (!logEnabled()) return;
+        logLine(L"Action start: %hs %lu/%lu %ls \"%ls\"", list, static_cast<unsigned long>(position),
+                static_cast<unsigned long>(total), kind->wide(), description ? description->wide() : L"");
+    }
+
+    void end(uint32_t code, const wchar_t* verdict)
+    {
+        if (!logEnabled()) return;
+        wchar_t message[512];
+        logLine(L"Action end: %hs %lu/%lu %ls \"%ls\" -> %lu (0x%08lX) %ls; %lu ms%ls%ls", list,
+                static_cast<unsigned long>(position), static_cast<unsigned long>(total), kind->wide(),
+                description ? description->wide() : L"", static_cast<unsigned long>(code),
+                static_cast<unsigned long>(code), resultMessage(code, message, 512),
+                static_cast<unsigned long>(GetTickCount() - started), verdict ? L"; " : L"",
+                verdict ? verdict : L"");
+    }
+};
+
+// What the sink's answer after a failed action meant.
+const wchar_t* verdictOf(uint32_t code, bool haveSink, int decision)
+{
+    if (code == rc::Ok) return nullptr;
+    if (!haveSink) return L"no sink: the list goes on";
+    if (decision == Abort) return L"not forgiven: the list stops";
+    if (decision == Repeat) return L"run again";
+    return L"forgiven: the list goes on";
+}
+
+void logListEnd(const char* list, uint32_t code)
+{
+    if (!logEnabled()) return;
+    wchar_t message[512];
+    logLine(L"List %hs ended: %lu (0x%08lX) %ls", list ? list : "(none)", static_cast<unsigned long>(code),
+            static_cast<unsigned long>(code), resultMessage(code, message, 512));
+}
+
 } // namespace
 
 bool SetupController::runActionList(ProgressSink sink, ParamBag* userData)
 {
     lastRunCode_ = runMainList(sink, userData);
+    logListEnd(mainListName(context_.mode), lastRunCode_);
     return lastRunCode_ == rc::Ok;
 }
 
 bool SetupController::runFinishList()
 {
     lastRunCode_ = runFinishingList();
+    logListEnd(finishListName(context_.mode), lastRunCode_);
     return lastRunCode_ == rc::Ok;
 }
 
@@ -47,7 +99,9 @@ void SetupController::reportMissingAdministrator()
     if (!lookupString("ProductName", caption)) caption = L"Tips";
     if (!lookupString("IDS_NEED_ADMIN", text))
         text = L"The program need administrator privileges for running!";
-    MessageBoxW(nullptr, text.wide(), caption.wide(), MB_ICONERROR);
+    logLine(L"Not running as an administrator: %ls", text.wide());
+    // Unattended runs show no message box; the log and the exit status tell.
+    if (silent_ == 0 && quiet_ == 0) MessageBoxW(nullptr, text.wide(), caption.wide(), MB_ICONERROR);
 }
 
 uint32_t SetupController::runMainList(ProgressSink sink, ParamBag* userData)
@@ -66,31 +120,54 @@ uint32_t SetupController::runMainList(ProgressSink sink, ParamBag* userData)
     ActionProgress progress;
     progress.total = list->count();
     progress.completed = 0;
+    logLine(L"List %hs: %lu actions", listName, static_cast<unsigned long>(progress.total));
     uint32_t code = rc::Ok;
+    uint32_t position = 0;
     for (ScriptElement* element = list->first(); element; element = list->next()) {
-        if (cancel_ == 1) return rc::Ok;
+        ++position;
+        if (cancel_ == 1) {
+            logLine(L"List %hs cancelled before action %lu", listName, static_cast<unsigned long>(position));
+            return rc::Ok;
+        }
         progress.name = TextValue(element->name(), element->codePage());
+        ActionLog log{listName, position, progress.total, &progress.name, &progress.description, 0};
         std::unique_ptr<ScriptAction> action(factory_ ? factory_->create(element) : nullptr);
         if (!action) {
             progress.description.clear();
             progress.executed = 0;
             progress.result = -1;
             if (sink) sink(&progress, userData);
+            logLine(L"Action %hs %lu: no action kind \"%ls\": the list stops", listName,
+                    static_cast<unsigned long>(position), progress.name.wide());
             return rc::NotFound;
         }
         for (;;) {
             progress.executed = 0;
             progress.result = 0;
             code = action->describe(descriptions.get(), &context_, progress.description);
-            if (code != rc::Ok) return code;
-            if (sink && sink(&progress, userData) == Abort) return rc::RunAborted;
+            if (code != rc::Ok) {
+                log.description = nullptr;
+                log.start();
+                log.end(code, L"no description: the list stops");
+                return code;
+            }
+            if (sink && sink(&progress, userData) == Abort) {
+                logLine(L"List %hs aborted before action %lu", listName,
+                        static_cast<unsigned long>(position));
+                return rc::RunAborted;
+            }
 
+            log.start();
             code = action->execute(&context_);
             progress.result = static_cast<int32_t>(code);
             progress.executed = 1;
             ++progress.completed;
-            if (!sink) break;
+            if (!sink) {
+                log.end(code, verdictOf(code, false, GoOn));
+                break;
+            }
             int decision = sink(&progress, userData);
+            log.end(code, verdictOf(code, true, decision));
             if (decision == Repeat) {
                 --progress.completed;
                 code = rc::Ok;
@@ -110,11 +187,24 @@ uint32_t SetupController::runFinishingList()
     if (!listName) return rc::NotFound;
     std::unique_ptr<ScriptElement> list(script_.findList("Action", listName));
     if (!list) return rc::NotFound;
+    // Descriptions only for the log: the finishing list itself describes nothing.
+    std::unique_ptr<ScriptElement> descriptions(logEnabled() ? script_.findList("ActionDescString", nullptr)
+                                                             : nullptr);
+    const uint32_t total = list->count();
+    logLine(L"List %hs: %lu actions", listName, static_cast<unsigned long>(total));
+    uint32_t position = 0;
     for (ScriptElement* element = list->first(); element; element = list->next()) {
+        ++position;
         if (cancel_ == 1) return rc::Ok;
         std::unique_ptr<ScriptAction> action(factory_ ? factory_->create(element) : nullptr);
         if (!action) continue;
+        TextValue kind(element->name(), element->codePage());
+        TextValue description;
+        if (descriptions) action->describe(descriptions.get(), &context_, description);
+        ActionLog log{listName, position, total, &kind, &description, 0};
+        log.start();
         uint32_t code = action->execute(&context_);
+        log.end(code, code != rc::Ok ? L"the finishing list stops" : nullptr);
         if (code != rc::Ok) return code;
     }
     return rc::Ok;

@@ -1,5 +1,6 @@
 #include "app/SetupController.h"
 #include "actions/ActionCreators.h"
+#include "app/CommandLine.h"
 #include "app/InstalledProduct.h"
 #include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
@@ -9,6 +10,7 @@
 #include "package/Workspace.h"
 #include "platform/NamedObjects.h"
 #include "platform/ResultCodes.h"
+#include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
 #include "services/FileSystem.h"
 
@@ -95,7 +97,7 @@ void SetupController::setAdministratorCheck(bool (*check)())
     administratorCheck_ = check;
 }
 
-bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
+bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath)
 {
     if (!scriptPath || !*scriptPath) return false;
 
@@ -170,7 +172,10 @@ bool SetupController::compareInstalledVersion(VersionRelation* relation)
         *relation = VersionRelation::NotInstalled;
         return true;
     }
-    if (result != rc::Ok) return false;
+    if (result != rc::Ok) {
+        logLine(L"Installed version: cannot be read (%lu)", static_cast<unsigned long>(result));
+        return false;
+    }
     int order = compareVersions(installed, context_.version);
     *relation = order < 0    ? VersionRelation::InstalledOlder
                 : order == 0 ? VersionRelation::Same
@@ -209,7 +214,13 @@ bool SetupController::scheduleSelfDelete()
     wchar_t program[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    return startDeleteAfterExit(program);
+    // Only the product's own uninstaller and its temporary copy remove
+    // themselves: "setup.exe /UNINSTALL" started from a distribution folder
+    // leaves the file it was started from.
+    if (!launchedAsCopy_ && !isUninstallerName(program)) return true;
+    const bool started = startDeleteAfterExit(program);
+    logLine(L"Self-deletion of %ls after exit: %ls", program, started ? L"started" : L"failed");
+    return started;
 }
 
 bool SetupController::isAdministrator()

@@ -6,6 +6,7 @@
 #include "script/SetupScript.h"
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 class ActionFactory;
 class ParamBag;
@@ -47,6 +48,13 @@ public:
     int32_t silent() const { return silent_; }
     int32_t launchedAsCopy() const { return launchedAsCopy_; }
     int32_t selfDeleteAllowed() const { return selfDeleteAllowed_; }
+    // "/QUIET": no window, no question; the run goes without the dialog.
+    int32_t quiet() const { return quiet_; }
+    void setQuiet(int32_t quiet) { quiet_ = quiet; }
+    // The absolute path of the "/LOG=" file, handed on to the uninstaller's copy.
+    void setLogPath(const wchar_t* path) { logPath_ = path ? path : L""; }
+    // Exit status of the uninstaller's copy when the launcher waited for it ("/QUIET").
+    int launcherExitCode() const { return launcherExitCode_; }
 
     SetupScript& script() { return script_; }
     InstallContext& context() { return context_; }
@@ -62,6 +70,9 @@ public:
     void setAdministratorCheck(bool (*check)());
 
 private:
+    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath);
+    int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
+    void logVersionDecision();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);
     uint32_t runFinishingList();
     void reportMissingAdministrator();
@@ -78,4 +89,7 @@ private:
     int32_t silent_ = 0;
     uint32_t lastRunCode_ = 0; // code of the last list run, for tests
     bool (*administratorCheck_)() = nullptr;
+    int32_t quiet_ = 0;
+    std::wstring logPath_;
+    int launcherExitCode_ = 0;
 };

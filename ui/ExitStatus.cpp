@@ -1,39 +1,31 @@
 #include "ui/ExitStatus.h"
-#include "platform/Handles.h"
+#include "app/RestartQueue.h"
+#include "platform/SetupLog.h"
 #include <algorithm>
 #include <cwchar>
+
+const wchar_t* ExitStatus::meaning(int status)
+{
+    switch (status) {
+    case Success:
+        return L"success";
+    case RestartRequired:
+        return L"success; files are replaced or deleted at the next restart";
+    case Cancelled:
+        return L"cancelled by the user, or declined at the question about an installed version";
+    case Failed:
+        return L"failed";
+    case AlreadyRunning:
+        return L"another instance of the product's setup is running";
+    default:
+        return L"unknown";
+    }
+}
 
 std::vector<std::wstring> RestartProbe::pendingSources()
 {
     std::vector<std::wstring> sources;
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-        return sources;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) !=
-            ERROR_SUCCESS ||
-        size == 0)
-        return sources;
-    std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
-    if (RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
-        return sources;
-    // Pairs of strings: the source, then the target (empty for a deletion).
-    // Each string ends with a NUL; the text may end early with a double NUL.
-    std::vector<std::wstring> strings;
-    for (size_t at = 0; at < size / sizeof(wchar_t);) {
-        const size_t end = data.find(L'\0', at);
-        if (end == std::wstring::npos) break;
-        strings.push_back(data.substr(at, end - at));
-        at = end + 1;
-    }
-    for (size_t i = 0; i < strings.size(); i += 2) {
-        std::wstring source = strings[i];
-        if (source.empty()) continue;
-        if (source.compare(0, 4, L"\\??\\") == 0) source.erase(0, 4);
-        sources.push_back(source);
-    }
+    for (const PendingOperation& operation : pendingRestartOperations()) sources.push_back(operation.source);
     return sources;
 }
 
@@ -62,7 +54,9 @@ bool RestartProbe::added(const wchar_t* programPath, const wchar_t* workspace) c
 {
     if (!taken_) return false;
     std::vector<std::wstring> unmatched = before_;
-    for (const std::wstring& source : pendingSources()) {
+    bool any = false;
+    for (const PendingOperation& operation : pendingRestartOperations()) {
+        const std::wstring& source = operation.source;
         auto seen = std::find_if(unmatched.begin(), unmatched.end(),
                                  [&](const std::wstring& old) { return sameText(old, source); });
         if (seen != unmatched.end()) {
@@ -71,7 +65,12 @@ bool RestartProbe::added(const wchar_t* programPath, const wchar_t* workspace) c
         }
         if (programPath && sameText(source, programPath)) continue;
         if (below(source, workspace)) continue;
-        return true;
+        if (programPath && operation.target.empty() && sameFileContent(source.c_str(), programPath)) continue;
+        if (operation.target.empty())
+            logLine(L"At the next restart: delete %ls", source.c_str());
+        else
+            logLine(L"At the next restart: replace %ls with %ls", operation.target.c_str(), source.c_str());
+        any = true;
     }
-    return false;
+    return any;
 }

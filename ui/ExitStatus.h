@@ -8,6 +8,9 @@ constexpr int RestartRequired = 3010; // success; something is replaced or delet
 constexpr int Cancelled = 1602;       // cancelled by the user, or declined at a version question
 constexpr int Failed = 1603;          // the preparation or the run failed
 constexpr int AlreadyRunning = 1618;  // another instance of the product's setup is running
+
+// What a status means, in the words of the README's table (for the log).
+const wchar_t* meaning(int status);
 } // namespace ExitStatus
 
 #include <string>
@@ -21,7 +24,9 @@ public:
     void snapshot();
     // True when an entry was added since the snapshot, leaving out the
     // setup's own leftovers: the program file (an uninstaller deletes
-    // itself) and whatever lies below the workspace directory.
+    // itself), a copy of it that a deletion moved aside while it ran (the
+    // waiting uninstaller, which deletes itself once it ends) and whatever
+    // lies below the workspace directory. Each entry that counts goes to the log.
     bool added(const wchar_t* programPath, const wchar_t* workspace) const;
 
     // The entries' source paths, "\??\" taken off; exposed for tests.

@@ -2,6 +2,7 @@
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
 #include "platform/ResultCodes.h"
+#include "platform/SetupLog.h"
 #include "platform/TextFunctions.h"
 #include "ui/PicturePainter.h"
 #include "ui/WindowPlacement.h"
@@ -128,7 +129,9 @@ BOOL WizardDialog::OnInitDialog()
         TextValue text;
         const bool haveCaption = lookup("IDS_MAIN_UI_INSTALL_TITLE", caption);
         const bool haveText = lookup("IDS_INSTANCE_EXISTED", text);
-        if (haveCaption && haveText)
+        logLine(L"Another setup of this product is running: %ls", text.wide());
+        // A silent run shows no window, this box included: the exit status tells.
+        if (haveCaption && haveText && !c->silent())
             MessageBoxW(hwnd(), text.wide(), caption.wide(), MB_TOPMOST | MB_ICONERROR);
         closeWithStatus(ExitStatus::AlreadyRunning);
         return FALSE;
@@ -378,7 +381,14 @@ void WizardDialog::startWorker()
     worker_ = beginWorkerThread(&WizardDialog::workerProcedure, this, THREAD_PRIORITY_NORMAL, 0, 0);
     if (!worker_) {
         clicksIgnored_ = false;
+        logLine(L"The worker thread cannot be started (%lu)", GetLastError());
         WizardState = wizard::Finished;
+        // A silent run has nobody to press Finish: it ends here, failed.
+        if (controller()->silent()) {
+            controller()->cleanUp();
+            closeWithStatus(ExitStatus::Failed);
+            return;
+        }
         showResultPage(false);
         exitStatus_ = ExitStatus::Failed;
     }

@@ -1,6 +1,7 @@
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
 #include "platform/ResultCodes.h"
+#include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,4 +370,80 @@ TEST_F(ListRuns, NotAdministratorShowsOneBoxAndRunsNothing)
     EXPECT_TRUE(g_log.empty());
     EXPECT_TRUE(sink_.calls.empty());
     controller_.setAdministratorCheck(nullptr);
+}
+
+namespace {
+
+// Collects the log's lines in memory.
+class CollectingSink : public LogSink {
+public:
+    void writeLine(const wchar_t* text) override { lines.push_back(TextValue(text).ansi()); }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+// Every action of a run has a line when it starts and one with its code, the
+// system's text for it, what the sink made of a failure and its duration.
+TEST_F(ListRuns, LogHasTwoLinesPerActionWithCodeAndVerdict)
+{
+    CollectingSink log;
+    setLogSink(&log);
+    loadScript(kThreeSteps);
+    const struct {
+        std::vector<int> answers;
+        const char* verdict; // of step 2, which fails with 5
+    } cases[] = {{{0, 0, 0, 0}, "; forgiven: the list goes on"},
+                 {{0, 0, 0, 1}, "; not forgiven: the list stops"}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        sink_.calls.clear();
+        run(c.answers);
+        SCOPED_TRACE(c.verdict);
+        ASSERT_LE(6u, log.lines.size());
+        EXPECT_EQ("List Insall: 3 actions", log.lines[0]);
+        EXPECT_EQ("Action start: Insall 1/3 Step \"Step 1\"", log.lines[1]);
+        EXPECT_EQ(0u, log.lines[2].find("Action end: Insall 1/3 Step \"Step 1\" -> 0 (0x00000000) "))
+            << log.lines[2];
+        EXPECT_EQ("Action start: Insall 2/3 Step \"Step 2\"", log.lines[3]);
+        const std::string& failed = log.lines[4];
+        EXPECT_EQ(0u, failed.find("Action end: Insall 2/3 Step \"Step 2\" -> 5 (0x00000005) ")) << failed;
+        EXPECT_NE(std::string::npos, failed.find(" ms" + std::string(c.verdict))) << failed;
+        EXPECT_EQ(failed.size(), failed.find(c.verdict) + strlen(c.verdict)) << failed;
+    }
+    EXPECT_EQ(0u, log.lines.back().find("List Insall ended: 3764400135 (0xE0603007) the run was aborted"))
+        << log.lines.back();
+    setLogSink(nullptr);
+}
+
+// An unattended run shows no message box: the refusal goes to the log.
+TEST_F(ListRuns, SilentNotAdministratorLogsInsteadOfABox)
+{
+    CollectingSink log;
+    setLogSink(&log);
+    controller_.setAdministratorCheck(notAdministrator);
+    loadScript(kThreeSteps, "<IDS_NEED_ADMIN><en_us>Run me as administrator</en_us></IDS_NEED_ADMIN>");
+    controller_.setRunMode(Install, 1);
+    // A box would block the run; a watcher closes it and tells.
+    bool done = false;
+    bool boxSeen = false;
+    std::thread watcher([&] {
+        while (!done) {
+            if (HWND box = FindWindowW(L"#32770", L"Tips")) {
+                boxSeen = true;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(20);
+        }
+    });
+    EXPECT_FALSE(run({}));
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(boxSeen);
+    EXPECT_EQ(rc::NotAdministrator, controller_.lastRunCode());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ("Not running as an administrator: Run me as administrator", log.lines[0]);
+    EXPECT_TRUE(g_log.empty());
+    controller_.setAdministratorCheck(nullptr);
+    setLogSink(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 // The controller in real processes: copies of the controller probe, some with
 // an embedded package, started the way a user or the launcher starts them.
@@ -302,4 +303,35 @@ TEST_F(ControllerProcess, UninstallInPlaceRemovesTheStartedProgram)
     EXPECT_EQ("1", readReport(L"Uninstall.exe.txt")["mode"]);
     Sleep(1000);
     EXPECT_TRUE(fileExists(repair));
+}
+
+// Two launches in the same second get two copies: the name comes from the
+// system's random source and is created exclusively (the clock-seeded name
+// gave both the same file, and the second copy replaced the first).
+TEST_F(ControllerProcess, TwoLaunchesAtOnceMakeTwoCopies)
+{
+    const std::wstring uninstaller = makeProbe(L"Uninstall.exe", Bytes());
+    ASSERT_FALSE(uninstaller.empty());
+    removeTree(reportDir());
+    CreateDirectoryW(reportDir().c_str(), nullptr);
+    UniqueHandle first = testsupport::startProgram(uninstaller, L"-S");
+    UniqueHandle second = testsupport::startProgram(uninstaller, L"-S");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(0u, testsupport::waitForExit(first));
+    EXPECT_EQ(0u, testsupport::waitForExit(second));
+
+    std::vector<std::wstring> copies;
+    for (int i = 0; i < 200 && copies.size() < 2; ++i) {
+        copies.clear();
+        WIN32_FIND_DATAW data;
+        UniqueFind find(FindFirstFileW((reportDir() + L"\\Uninstallation_*.exe.txt").c_str(), &data));
+        if (find) do
+                copies.push_back(data.cFileName);
+            while (FindNextFileW(find.get(), &data));
+        Sleep(100);
+    }
+    ASSERT_EQ(2u, copies.size());
+    EXPECT_NE(copies[0], copies[1]);
+    for (const std::wstring& report : copies)
+        EXPECT_TRUE(waitUntilGone(testsupport::tempDirectory() + report.substr(0, report.size() - 4)));
 }

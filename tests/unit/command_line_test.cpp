@@ -61,6 +61,57 @@ TEST(CommandLine, SwitchesAndFileNameDecideTheMode)
     }
 }
 
+// "/QUIET" is a silent run without any window; "/?", "/HELP" and "/LOG=" are
+// no mode switches, so the file name still decides.
+TEST(CommandLine, QuietHelpAndLogSwitches)
+{
+    const wchar_t* setup = L"C:\\dist\\setup.exe";
+    const wchar_t* uninstaller = L"C:\\Program Files\\Halvoria\\Uninstall.exe";
+    const struct {
+        const wchar_t* program;
+        std::vector<const wchar_t*> args;
+        int32_t mode, silent, quiet, help;
+    } cases[] = {
+        {setup, {L"/QUIET"}, Install, 1, 1, 0},
+        {setup, {L"/quiet", L"/UNINSTALL"}, Uninstall, 1, 1, 0},
+        {setup, {L"/UNINSTALL", L"/Quiet"}, Uninstall, 1, 1, 0},
+        {setup, {L"-QUIET"}, Install, 0, 0, 0},
+        {setup, {L"/QUIETER"}, Install, 0, 0, 0},
+        {setup, {L"/?"}, Install, 0, 0, 1},
+        {setup, {L"/help", L"/QUIET"}, Install, 1, 1, 1},
+        {setup, {L"/LOG=C:\\x.log", L"/S"}, Install, 1, 0, 0},
+        {setup, {L"/LOG=/UNINSTALL"}, Install, 0, 0, 0},
+        {uninstaller, {L"/QUIET", L"/LOG=u.log"}, UninstallLauncher, 1, 1, 0},
+        {uninstaller, {L"/?"}, UninstallLauncher, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<const wchar_t*> argv{c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::Message() << c.args.size() << " switches, first " << c.args[0]);
+        CommandLineChoice choice = decideCommandLine(static_cast<int>(argv.size()), argv.data(), c.program);
+        EXPECT_EQ(c.mode, choice.mode);
+        EXPECT_EQ(c.silent, choice.silent);
+        EXPECT_EQ(c.quiet, choice.quiet);
+        EXPECT_EQ(c.help, choice.help);
+    }
+}
+
+TEST(CommandLine, LogSwitchNamesItsPathTheLastOneWins)
+{
+    const wchar_t* none[] = {L"setup.exe", L"/S", L"/LOG"};
+    EXPECT_EQ(nullptr, findLogSwitch(3, none));
+    const wchar_t* one[] = {L"setup.exe", L"/log=C:\\a b\\x.log", L"/S"};
+    EXPECT_STREQ(L"C:\\a b\\x.log", findLogSwitch(3, one));
+    const wchar_t* two[] = {L"setup.exe", L"/LOG=first.log", L"/LOG=second.log"};
+    EXPECT_STREQ(L"second.log", findLogSwitch(3, two));
+    const wchar_t* empty[] = {L"setup.exe", L"/LOG="};
+    EXPECT_STREQ(L"", findLogSwitch(2, empty));
+    // Argument 0 is the program, never a switch.
+    const wchar_t* program[] = {L"/LOG=x"};
+    EXPECT_EQ(nullptr, findLogSwitch(1, program));
+    EXPECT_EQ(nullptr, findLogSwitch(3, nullptr));
+}
+
 TEST(CommandLine, NoArgumentsAtAllFallsBackToTheFileName)
 {
     EXPECT_EQ(Install, decideCommandLine(0, nullptr, L"C:\\setup.exe").mode);
