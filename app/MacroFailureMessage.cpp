@@ -1,4 +1,5 @@
 #include "app/MacroFailureMessage.h"
+#include "app/ErrorMessage.h"
 
 #include "platform/TextValue.h"
 #include "script/SetupScript.h"
@@ -7,7 +8,7 @@
 
 void reportUnstoredMacro(const SetupScript& script, bool silent)
 {
-    if (silent || !script.unstoredMacro()) return;
+    if (!script.unstoredMacro()) return;
     TextValue text(L"The folder \"");
     text += script.unstoredMacroValue();
     text += L"\" (macro $(";
@@ -15,5 +16,5 @@ void reportUnstoredMacro(const SetupScript& script, bool silent)
     text += L")) cannot be written in the character set of the setup script, so the setup cannot "
             L"continue. Run the setup where that folder's name uses only characters of the script's "
             L"character set (for the temporary folder: set TEMP to such a folder).";
-    MessageBoxW(nullptr, text.wide(), L"Setup", MB_ICONERROR);
+    reportError(silent, text.wide());
 }

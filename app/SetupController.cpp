@@ -1,6 +1,7 @@
 #include "app/SetupController.h"
 #include "actions/ActionCreators.h"
 #include "app/CommandLine.h"
+#include "app/ErrorMessage.h"
 #include "app/InstalledProduct.h"
 #include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
@@ -47,7 +48,7 @@ void reportDamagedPackage(SetupController& controller)
     TextValue text;
     if (!controller.lookupString("IDS_PACKAGE_DAMAGED", text))
         text = L"The setup package is damaged; download it again";
-    MessageBoxW(nullptr, text.wide(), L"Setup", MB_TOPMOST | MB_ICONERROR);
+    reportError(controller.silent() != 0 || controller.quiet() != 0, text.wide());
 }
 
 } // namespace
@@ -132,7 +133,7 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
     if (script_.expand() != rc::Ok) {
         // A macro left out because the script's encoding cannot spell its
         // value is what made the expansion fail when the script uses it.
-        reportUnstoredMacro(script_, silent_ != 0);
+        reportUnstoredMacro(script_, silent_ != 0 || quiet_ != 0);
         return false;
     }
 

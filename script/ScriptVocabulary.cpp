@@ -310,6 +310,8 @@ const StringRule kStringRules[kStringCount] = {
     {"IDS_UNINSTALL_FAILED", "result text of a failed removal", nullptr, "empty text"},
     {"IDS_NEED_ADMIN", "error when the setup runs without administrator rights (caption: ProductName)",
      nullptr, "a built-in English text"},
+    {"IDS_PACKAGE_DAMAGED", "error when the package fails its integrity check (optional)", nullptr,
+     "the built-in English text \"The setup package is damaged; download it again\"", true},
 };
 
 const char* const kLanguageTags[kLanguageCount] = {"zh_cn", "zh_tw", "en_us"};

@@ -86,8 +86,9 @@ struct StringRule {
     const char* usedFor;
     const char* spellingNote; // null when the key is spelled as one would guess
     const char* whenMissing;  // what the engine does when no language has the text
+    bool optional = false;    // the engine has a text of its own: scripts need not define it
 };
-constexpr size_t kStringCount = 18;
+constexpr size_t kStringCount = 19;
 extern const StringRule kStringRules[kStringCount];
 
 // The language tags of the string sections, and the one a missing text

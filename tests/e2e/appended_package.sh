@@ -92,11 +92,19 @@ t = len(b) - 72
 exec(sys.argv[3])
 open(sys.argv[2], "wb").write(b)
 PY
-    (tessaly_run "$bad" /S >"$work/code-$1") &
-    local runner=$!
-    tessaly_driver answer Setup "$message" 1 30000 >/dev/null || fail "$1: no message \"$message\""
-    wait $runner
-    code=$(cat "$work/code-$1")
+    if [ "${3-}" = interactive ]; then
+        # Someone is there: the message is a box to confirm.
+        (tessaly_run "$bad" >"$work/code-$1") &
+        local runner=$!
+        tessaly_driver answer Setup "$message" 1 30000 >/dev/null || fail "$1: no message \"$message\""
+        wait $runner
+        code=$(cat "$work/code-$1")
+    else
+        # Silent: no box waits for a click; the message goes to the log.
+        local log=$work/damaged-$1.log
+        code=$(tessaly_run "$bad" /S "/LOG=$(winepath -w "$log")")
+        grep -qF "$message" "$log" || fail "$1: the log does not give the message"
+    fi
     [ "$code" = 1603 ] || fail "$1: the setup ended with ${code:-nothing}, not 1603"
     [ ! -e "$installed" ] || fail "$1: something was installed"
     tessaly_reg_exists "$record" && fail "$1: an uninstall record was written"
@@ -105,7 +113,7 @@ PY
 }
 
 offset=$(python3 -c "import struct,sys; b=open(sys.argv[1],'rb').read(); print(struct.unpack_from('<Q',b,len(b)-72)[0])" "$setup")
-damaged compressed-data "b[$offset + 2000] ^= 0x20"
+damaged compressed-data "b[$offset + 2000] ^= 0x20" interactive
 damaged file-bytes "b[($offset + t) // 2] ^= 0x01"
 damaged trailer-size "b[t + 8] ^= 0x01"
 damaged trailer-marker "b[-1] ^= 0x01"

@@ -202,8 +202,11 @@ TEST(ScriptVocabulary, CheckerStandsInForEveryMacro)
 
 TEST(ScriptVocabulary, CheckerStringKeysAreTheTables)
 {
-    ASSERT_EQ(kStringCount, sizeof kRequiredStringKeys / sizeof kRequiredStringKeys[0]);
-    for (size_t i = 0; i < kStringCount; ++i) EXPECT_STREQ(kStringRules[i].key, kRequiredStringKeys[i]);
+    std::vector<std::string> required;
+    for (const StringRule& rule : kStringRules)
+        if (!rule.optional) required.push_back(rule.key);
+    ASSERT_EQ(required.size(), sizeof kRequiredStringKeys / sizeof kRequiredStringKeys[0]);
+    for (size_t i = 0; i < required.size(); ++i) EXPECT_EQ(required[i], kRequiredStringKeys[i]);
 }
 
 // The part of the reference from `heading` to the next heading of its level.

@@ -384,6 +384,7 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
     for (const StringRule& rule : kStringRules) {
         const std::string key = rule.key;
         auto found = raw.strings.find(key);
+        if (rule.optional && (found == raw.strings.end() || knownLanguages(found->second).empty())) continue;
         if (found == raw.strings.end() || knownLanguages(found->second).empty()) {
             // A key written nearly so is probably this one.
             std::string closest;
