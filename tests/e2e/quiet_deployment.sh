@@ -215,5 +215,13 @@ tessaly_driver kill fileholder.exe
 wine wineboot -r >/dev/null 2>&1
 removed "the uninstall with a busy file and a restart"
 
+# No process of this wineserver session can make a window after that run:
+# the tests that follow get a fresh persistent wineserver, as the test run
+# started them with.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true
+
 [ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
 exit $((failures > 0))

@@ -317,7 +317,10 @@ TEST(AppendedPackage, FileAbove4GBRoundTrips)
     fast.longMatches = false;
     std::string error;
     ASSERT_TRUE(p.pack(fast, &error)) << error;
-    EXPECT_LT(p.bytes().size(), 4u << 20); // far below the size: holes compress to nothing
+    // Far below the size: holes compress to nothing. The host program is this
+    // test itself, whatever its size.
+    const uint64_t host = fs::file_size(fs::path(selfPath()));
+    EXPECT_LT(p.bytes().size() - host, 4u << 20);
     ASSERT_EQ(Outcome::Extracted, p.extract());
     std::wstring out = p.workspace + L"PackageFiles\\big.img";
     UniqueFile file(CreateFileW(out.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
