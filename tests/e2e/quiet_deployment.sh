@@ -220,7 +220,7 @@ removed "the uninstall with a busy file and a restart"
 # started them with.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
-wineserver -p
+wineserver -p >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1 || true
 
 [ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"

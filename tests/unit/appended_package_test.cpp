@@ -6,6 +6,7 @@
 #include "platform/Handles.h"
 #include "platform/Sha256.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TreeScan.h"
 #include "tests/support/RemoveTree.h"
 #include "tools/packager/AppendedPackageWriter.h"
 
@@ -23,9 +24,10 @@
 namespace fs = std::filesystem;
 using appended::Outcome;
 using testsupport::readFileBytes;
+using testsupport::scanTree;
 using testsupport::writeFileBytes;
 using Bytes = std::vector<unsigned char>;
-using Tree = std::map<std::wstring, Bytes>; // path below the root -> content; empty folders end with "\"
+using Tree = testsupport::FileTree; // path below the root -> content; empty folders end with "\"
 
 namespace {
 
@@ -49,28 +51,6 @@ Bytes randomBytes(size_t size, unsigned seed)
     Bytes bytes(size);
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
     return bytes;
-}
-
-void scanTree(const std::wstring& dir, const std::wstring& relative, Tree* tree)
-{
-    WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileW((dir + relative + L"*").c_str(), &data));
-    bool empty = true;
-    if (find) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            empty = false;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                scanTree(dir, relative + name + L"\\", tree);
-            } else {
-                Bytes content;
-                readFileBytes(dir + relative + name, &content);
-                (*tree)[relative + name] = content;
-            }
-        } while (FindNextFileW(find.get(), &data));
-    }
-    if (empty && !relative.empty()) (*tree)[relative] = Bytes();
 }
 
 // A source folder, a program carrying its package and a workspace, all

@@ -2,6 +2,7 @@
 #include "platform/Handles.h"
 #include "services/FileSystem.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TreeScan.h"
 #include "tools/packager/PackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -17,37 +18,15 @@
 namespace {
 
 using testsupport::readFileBytes;
+using testsupport::scanTree;
 using testsupport::writeFileBytes;
-using Tree = std::map<std::wstring, Bytes>; // relative path -> content; directories end with "\"
+using Tree = testsupport::FileTree; // relative path -> content; directories end with "\"
 
 std::wstring tempRoot(const wchar_t* name)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     return std::wstring(temp) + name + L"\\";
-}
-
-// Every file with its content and every empty directory below `dir`.
-void scanTree(const std::wstring& dir, const std::wstring& relative, Tree* tree)
-{
-    WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileW((dir + relative + L"*").c_str(), &data));
-    bool empty = true;
-    if (find) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            empty = false;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                scanTree(dir, relative + name + L"\\", tree);
-            } else {
-                Bytes content;
-                readFileBytes(dir + relative + name, &content);
-                (*tree)[relative + name] = content;
-            }
-        } while (FindNextFileW(find.get(), &data));
-    }
-    if (empty && !relative.empty()) (*tree)[relative] = Bytes();
 }
 
 // A copy of this test program carrying `blob` as resource (256, id).

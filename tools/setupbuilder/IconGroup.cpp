@@ -1,7 +1,10 @@
 #include "tools/setupbuilder/IconGroup.h"
+#include "tools/setupbuilder/ByteOrder.h"
 
 #include <set>
 #include <vector>
+
+using namespace byteorder;
 
 namespace {
 
@@ -9,22 +12,6 @@ constexpr size_t kIconDirSize = 6;
 constexpr size_t kFileEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
 constexpr uint16_t kUsEnglish = 0x0409;
-
-uint32_t getU16(const ResourceBytes& bytes, size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8);
-}
-
-uint32_t getU32(const ResourceBytes& bytes, size_t at)
-{
-    return getU16(bytes, at) | (getU16(bytes, at + 2) << 16);
-}
-
-void putU16(ResourceBytes& out, uint32_t value)
-{
-    out.push_back(static_cast<unsigned char>(value));
-    out.push_back(static_cast<unsigned char>(value >> 8));
-}
 
 // The RT_ICON ids a group names.
 std::vector<uint16_t> membersOf(const ResourceBytes& group)
@@ -90,9 +77,9 @@ bool replaceIconGroup(ResourceTree& resources, const ResourceBytes& ico, std::st
             if (!icon.first.named) used.insert(icon.first.id);
 
     ResourceBytes group;
-    putU16(group, 0);
-    putU16(group, 1);
-    putU16(group, static_cast<uint32_t>(count));
+    appendU16(group, 0);
+    appendU16(group, 1);
+    appendU16(group, static_cast<uint32_t>(count));
     uint16_t next = 1;
     for (size_t i = 0; i < count; ++i) {
         while (used.count(next)) ++next;
@@ -101,7 +88,7 @@ bool replaceIconGroup(ResourceTree& resources, const ResourceBytes& ico, std::st
         uint32_t size = getU32(ico, entry + 8), offset = getU32(ico, entry + 12);
         group.insert(group.end(), ico.begin() + entry,
                      ico.begin() + entry + 12); // size, colours, planes, bits, bytes
-        putU16(group, next);
+        appendU16(group, next);
         resources.set(iconType, ResourceKey::number(next), language,
                       {ResourceBytes(ico.begin() + offset, ico.begin() + offset + size), 0});
     }

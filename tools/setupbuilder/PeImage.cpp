@@ -1,6 +1,9 @@
 #include "tools/setupbuilder/PeImage.h"
+#include "tools/setupbuilder/ByteOrder.h"
 
 #include <algorithm>
+
+using namespace byteorder;
 
 namespace {
 
@@ -10,22 +13,6 @@ constexpr uint32_t kResourceDirectory = 2;
 constexpr uint32_t kSecurityDirectory = 4;
 constexpr uint32_t kLargeAddressAware = 0x0020;
 constexpr size_t kSectionHeaderSize = 40;
-
-uint32_t getU16(const ResourceBytes& bytes, size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8);
-}
-
-uint32_t getU32(const ResourceBytes& bytes, size_t at)
-{
-    return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16) |
-           (uint32_t(bytes[at + 3]) << 24);
-}
-
-void setU32(ResourceBytes& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 uint32_t alignUp(uint32_t value, uint32_t alignment)
 {

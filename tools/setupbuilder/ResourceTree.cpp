@@ -1,6 +1,9 @@
 #include "tools/setupbuilder/ResourceTree.h"
+#include "tools/setupbuilder/ByteOrder.h"
 
 #include <algorithm>
+
+using namespace byteorder;
 
 namespace {
 
@@ -13,28 +16,6 @@ constexpr size_t kDataEntrySize = 16;
 char16_t upper(char16_t c)
 {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-}
-
-uint32_t getU16(const ResourceBytes& bytes, size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8);
-}
-
-uint32_t getU32(const ResourceBytes& bytes, size_t at)
-{
-    return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16) |
-           (uint32_t(bytes[at + 3]) << 24);
-}
-
-void setU16(ResourceBytes& bytes, size_t at, uint32_t value)
-{
-    bytes[at] = static_cast<unsigned char>(value);
-    bytes[at + 1] = static_cast<unsigned char>(value >> 8);
-}
-
-void setU32(ResourceBytes& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 size_t alignUp(size_t value, size_t alignment)

@@ -1,28 +1,19 @@
 #include "tools/setupbuilder/VersionInfo.h"
+#include "tools/setupbuilder/ByteOrder.h"
 
 #include <vector>
+
+using namespace byteorder;
 
 namespace {
 
 constexpr uint16_t kUsEnglish = 0x0409;
 constexpr uint16_t kUnicodeCodePage = 1200;
 
-void putU16(ResourceBytes& out, uint32_t value)
-{
-    out.push_back(static_cast<unsigned char>(value));
-    out.push_back(static_cast<unsigned char>(value >> 8));
-}
-
-void putU32(ResourceBytes& out, uint32_t value)
-{
-    putU16(out, value & 0xffff);
-    putU16(out, value >> 16);
-}
-
 void putText(ResourceBytes& out, const std::u16string& text)
 {
-    for (char16_t c : text) putU16(out, c);
-    putU16(out, 0);
+    for (char16_t c : text) appendU16(out, c);
+    appendU16(out, 0);
 }
 
 void pad4(ResourceBytes& out)
@@ -37,9 +28,9 @@ ResourceBytes node(const std::u16string& key, const ResourceBytes& value, uint16
                    const std::vector<ResourceBytes>& children)
 {
     ResourceBytes out;
-    putU16(out, 0);
-    putU16(out, valueLength);
-    putU16(out, text ? 1 : 0);
+    appendU16(out, 0);
+    appendU16(out, valueLength);
+    appendU16(out, text ? 1 : 0);
     putText(out, key);
     pad4(out);
     out.insert(out.end(), value.begin(), value.end());
@@ -120,19 +111,19 @@ ResourceBytes makeVersionResource(const FileProperties& properties)
     uint16_t v[4];
     if (!parseFileVersion(properties.version, v)) v[0] = v[1] = v[2] = v[3] = 0;
     ResourceBytes fixed;
-    putU32(fixed, 0xFEEF04BD);                // signature
-    putU32(fixed, 0x00010000);                // structure version
+    appendU32(fixed, 0xFEEF04BD);             // signature
+    appendU32(fixed, 0x00010000);             // structure version
     for (int twice = 0; twice < 2; ++twice) { // file version, then product version
-        putU32(fixed, (uint32_t(v[0]) << 16) | v[1]);
-        putU32(fixed, (uint32_t(v[2]) << 16) | v[3]);
+        appendU32(fixed, (uint32_t(v[0]) << 16) | v[1]);
+        appendU32(fixed, (uint32_t(v[2]) << 16) | v[3]);
     }
-    putU32(fixed, 0x3F);       // flags mask
-    putU32(fixed, 0);          // flags
-    putU32(fixed, 0x00040004); // VOS_NT_WINDOWS32
-    putU32(fixed, 1);          // VFT_APP
-    putU32(fixed, 0);          // subtype
-    putU32(fixed, 0);          // date
-    putU32(fixed, 0);
+    appendU32(fixed, 0x3F);       // flags mask
+    appendU32(fixed, 0);          // flags
+    appendU32(fixed, 0x00040004); // VOS_NT_WINDOWS32
+    appendU32(fixed, 1);          // VFT_APP
+    appendU32(fixed, 0);          // subtype
+    appendU32(fixed, 0);          // date
+    appendU32(fixed, 0);
 
     std::vector<ResourceBytes> strings;
     strings.push_back(stringNode(u"CompanyName", properties.publisher));
@@ -145,8 +136,8 @@ ResourceBytes makeVersionResource(const FileProperties& properties)
     ResourceBytes stringInfo = node(u"StringFileInfo", {}, 0, true, {table});
 
     ResourceBytes translation;
-    putU16(translation, kUsEnglish);
-    putU16(translation, kUnicodeCodePage);
+    appendU16(translation, kUsEnglish);
+    appendU16(translation, kUnicodeCodePage);
     ResourceBytes var = node(u"Translation", translation, 4, false, {});
     ResourceBytes varInfo = node(u"VarFileInfo", {}, 0, true, {var});
 
