@@ -56,4 +56,3 @@ bool loadPackageResource(int id, unsigned char** data, uint32_t* size, void* mod
 // The loaded resource (type 256, `id`) of `module` (null: the program itself)
 // in place, without a copy: it lives as long as the module is loaded.
 bool findPackageResource(int id, const unsigned char** data, uint32_t* size, void* module = nullptr);
-
