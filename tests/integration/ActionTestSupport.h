@@ -40,4 +40,16 @@ inline std::string xmlPath(const std::wstring& path)
     return TextValue(path.c_str()).coded();
 }
 
+// ` name='path'`, for action elements written in a test.
+inline std::string attr(const char* name, const std::wstring& value)
+{
+    return std::string(" ") + name + "='" + xmlPath(value) + "'";
+}
+
+// Makes the action of one element and runs it; 0xFFFFFFFF when no action is made.
+inline uint32_t runAction(const std::string& xml)
+{
+    return ActionUnderTest(xml).execute();
+}
+
 } // namespace actiontest

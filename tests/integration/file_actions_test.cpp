@@ -10,18 +10,6 @@ using namespace filetest;
 
 namespace {
 
-std::string attr(const char* name, const std::wstring& value)
-{
-    return std::string(" ") + name + "='" + xmlPath(value) + "'";
-}
-
-uint32_t runAction(const std::string& xml)
-{
-    ActionUnderTest under(xml);
-    if (!under.action) return 0xFFFFFFFFu;
-    return under.execute();
-}
-
 // IMAGE_FILE_HEADER.Machine of a PE file: 0x14C for x86, 0x8664 for x64.
 unsigned peMachine(const std::wstring& path)
 {

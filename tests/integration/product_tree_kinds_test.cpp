@@ -23,18 +23,6 @@ Bytes bytesOf(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-std::string attr(const char* name, const std::wstring& value)
-{
-    return std::string(" ") + name + "='" + xmlPath(value) + "'";
-}
-
-uint32_t runAction(const std::string& xml)
-{
-    ActionUnderTest under(xml);
-    if (!under.action) return 0xFFFFFFFFu;
-    return under.execute();
-}
-
 bool isDirectoryPath(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
