@@ -4,6 +4,7 @@
 #include "app/SetupController.h"
 #include "platform/Handles.h"
 #include "platform/SetupLog.h"
+#include "platform/SystemRandom.h"
 #include "platform/TextFunctions.h"
 #include "services/ProcessServices.h"
 
@@ -13,19 +14,6 @@ namespace {
 
 constexpr int ParametersCapacity = MAX_PATH + 100;
 constexpr int NameAttempts = 32;
-
-// RtlGenRandom (advapi32 "SystemFunction036"), present since Windows XP.
-bool systemRandom(void* buffer, ULONG length)
-{
-    using GenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
-    static GenRandomFn genRandom = [] {
-        HMODULE advapi = LoadLibraryW(L"advapi32.dll");
-        return advapi ? reinterpret_cast<GenRandomFn>(
-                            reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
-                      : nullptr;
-    }();
-    return genRandom && genRandom(buffer, length);
-}
 
 // Reserves "%sUninstallation_%08X.exe" in the temporary directory under a
 // name drawn from the system's random source, created exclusively: two
