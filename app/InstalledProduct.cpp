@@ -32,6 +32,6 @@ uint32_t readInstalledVersion(const wchar_t* productCode, ProductVersion* out)
     if (result != rc::Ok) return result;
     if (wcslen(text) >= VersionCapacity) return rc::BufferTooSmall;
 
-    parseVersion(text, out);
+    parseProductVersion(text, out);
     return rc::Ok;
 }

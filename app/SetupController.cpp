@@ -142,7 +142,7 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
     if (script_.getString("Publisher", context_.publisher) != rc::Ok) return false;
     TextValue version;
     if (script_.getString("Version", version) != rc::Ok) return false;
-    if (parseVersion(version.wide(), &context_.version) != 0) return false;
+    if (parseProductVersion(version.wide(), &context_.version) != 0) return false;
     if (script_.getString("InstallDir", context_.installDir) != rc::Ok) return false;
     return true;
 }

@@ -6,7 +6,9 @@
 #include "script/SetupScript.h"
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class ActionFactory;
 class ParamBag;
@@ -35,6 +37,7 @@ public:
     bool compareInstalledVersion(VersionRelation* relation);
     bool lookupString(const char* key, TextValue& out);
     void requestStop() { cancel_ = 1; }
+    bool stopRequested() const { return cancel_ == 1; }
     bool cleanUp();
     bool workspaceDirectory(TextValue& out);
     bool scheduleSelfDelete();
@@ -61,6 +64,11 @@ public:
     ActionFactory* factory() { return factory_; }
     uint32_t lastRunCode() const { return lastRunCode_; }
     bool holdsInstanceMutex() const { return static_cast<bool>(instanceMutex_); }
+
+    // Who answers the actions' questions during a list (the wizard); none
+    // (the default) answers nothing, as in a silent run.
+    using QuestionAsker = std::function<int(const TextValue&, const std::vector<TextValue>&)>;
+    void setQuestionAsker(QuestionAsker asker) { questionAsker_ = std::move(asker); }
 
     // Mode and silent flag, mirrored into the context (command line; tests).
     void setRunMode(int32_t mode, int32_t silent);
@@ -92,4 +100,5 @@ private:
     int32_t quiet_ = 0;
     std::wstring logPath_;
     int launcherExitCode_ = 0;
+    QuestionAsker questionAsker_;
 };

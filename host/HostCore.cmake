@@ -27,6 +27,7 @@ set(HOSTCORE_SOURCES
     script/ActionKind.cpp
     script/BuiltinMacros.cpp
     script/MacroExpansion.cpp
+    script/RegistryData.cpp
     script/ScriptAction.cpp
     script/ScriptElement.cpp
     script/ScriptEncoding.cpp

@@ -18,7 +18,7 @@ public:
     ~SetupScript() override;
 
     // Fourth virtual slot: the built-in macros with the package root (ANSI path).
-    // A boolean: 1 when all seventeen macros were stored, else 0.
+    // A boolean: 1 when all built-in macros were stored, else 0.
     virtual uint32_t setBuiltinMacros(const char* sourceRoot);
     // The same with the root as a wide path, which any folder name can spell.
     uint32_t setBuiltinMacros(const wchar_t* sourceRoot);

@@ -1,4 +1,5 @@
 #include "ui/WizardDialog.h"
+#include "ui/TaskQuestion.h"
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
 #include "platform/ResultCodes.h"
@@ -462,6 +463,30 @@ bool WizardDialog::onRunEnded(WPARAM wParam, LPARAM, LRESULT&)
     return true;
 }
 
+namespace {
+
+// The window's caption over the question, one button per choice; the last
+// choice is what closing the question means.
+int askOverWindow(HWND owner, const TextValue& text, const std::vector<TextValue>& choices)
+{
+    constexpr int kFirstButton = 100;
+    TaskQuestion question;
+    question.owner = owner;
+    wchar_t caption[256] = L"";
+    GetWindowTextW(owner, caption, 256);
+    question.caption = caption;
+    question.text = text.wide();
+    question.icon = TD_WARNING_ICON;
+    for (size_t i = 0; i < choices.size(); ++i)
+        question.buttons.push_back({kFirstButton + static_cast<int>(i), choices[i].wide()});
+    const int clicked = askTaskQuestion(question);
+    if (clicked >= kFirstButton && clicked < kFirstButton + static_cast<int>(choices.size()))
+        return clicked - kFirstButton;
+    return choices.empty() ? -1 : static_cast<int>(choices.size()) - 1;
+}
+
+} // namespace
+
 unsigned WizardDialog::workerProcedure(void* parameter)
 {
     WizardDialog* dialog = static_cast<WizardDialog*>(parameter);
@@ -469,9 +494,15 @@ unsigned WizardDialog::workerProcedure(void* parameter)
     ParamBag bag(2048);
     bag.set(wizard::DialogKey, &dialog, sizeof(dialog));
 
+    // An action's question (a program to close) is shown over the wizard.
+    HWND owner = dialog->hwnd();
+    c->setQuestionAsker([owner](const TextValue& text, const std::vector<TextValue>& choices) {
+        return askOverWindow(owner, text, choices);
+    });
     const bool success = c->runActionList(&WizardDialog::progressSink, &bag);
+    c->setQuestionAsker(nullptr);
     unsigned code;
-    if (WizardCancelRequested) {
+    if (WizardCancelRequested || c->stopRequested()) {
         dialog->exitStatus_ = ExitStatus::Cancelled;
         PostMessageW(dialog->hwnd(), WM_QUIT, 0, 0);
         code = static_cast<unsigned>(-1);

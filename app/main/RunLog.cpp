@@ -2,6 +2,7 @@
 #include "app/InstallContext.h"
 #include "app/ProcessTokens.h"
 #include "platform/SystemFacts.h"
+#include "services/FileSystem.h"
 #include "ui/ExitStatus.h"
 
 #include <windows.h>
@@ -66,7 +67,11 @@ void RunLog::start(int argc, const wchar_t* const* argv)
     wchar_t full[MAX_PATH] = {};
     const DWORD length = GetFullPathNameW(requested, MAX_PATH, full, nullptr);
     path_ = length > 0 && length < MAX_PATH ? full : requested;
-    if (file_.open(path_.c_str()) != 0) return; // the run goes on without its log
+    // "/LOG=%ProgramData%\Product\install.log" on a fresh machine: the
+    // folders are made first, as deployment tools expect.
+    if (file_.open(path_.c_str()) == ERROR_PATH_NOT_FOUND && CreateParentDirectories(path_.c_str()) == 0)
+        file_.open(path_.c_str());
+    if (!file_.isOpen()) return; // the run goes on without its log
     setLogSink(&file_);
 
     SYSTEMTIME now;

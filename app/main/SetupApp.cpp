@@ -7,7 +7,9 @@
 #include "platform/NamedObjects.h"
 #include "platform/SetupLog.h"
 #include "ui/ExitStatus.h"
+#include "ui/TaskQuestion.h"
 #include "ui/WizardDialog.h"
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -46,7 +48,14 @@ BOOL SetupApp::InitInstance()
 
     if (choice.help) {
         // Unattended, nobody could read it: nothing is shown.
-        if (!unattended) MessageBoxW(nullptr, usageText(), L"Setup", MB_OK | MB_ICONINFORMATION);
+        if (!unattended) {
+            TaskQuestion help;
+            help.caption = L"Setup";
+            help.instruction = L"Command line";
+            help.text = usageText(usageModesOfThisProgram());
+            help.icon = TD_INFORMATION_ICON;
+            askTaskQuestion(help);
+        }
         setExitCode(ExitStatus::Success);
         log.finish(ExitStatus::Success);
         return FALSE;

@@ -120,6 +120,9 @@ uninstall
 check_removed
 
 echo "== interactive install through the wizard, on a Chinese (PRC) system"
+# The uninstall's farewell notice is TessalyTool.exe with a window: an
+# interactive install would ask to close it (tests/e2e/close_programs.sh).
+tessaly_driver wait-no-window Tessaly 15000 || fail "the farewell notice stays open"
 # LANG sets Wine's system default language per process (zh_CN -> 0x0804).
 export TESSALY_LANG=zh_CN.UTF-8
 tessaly_run "$setup_exe" >"$work/interactive.code" &

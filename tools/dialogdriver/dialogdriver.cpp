@@ -10,6 +10,8 @@
 //   dialogdriver processes                            full paths of processes
 //   dialogdriver version <file>                       file version a.b.c.d
 //   dialogdriver text <title> <control id>            the control's text
+//   dialogdriver texts <title>                        the texts of all its controls,
+//                                                     one after the other (task dialogs)
 //   dialogdriver wait-text <title> <text> [timeout ms] a visible window of that
 //                                                     caption shows the text
 //   dialogdriver close <title>                        posts WM_CLOSE to it
@@ -169,6 +171,27 @@ int printText(const wchar_t* title, int id)
     return 0;
 }
 
+BOOL CALLBACK appendChildText(HWND child, LPARAM param)
+{
+    std::wstring* all = reinterpret_cast<std::wstring*>(param);
+    const int length = GetWindowTextLengthW(child);
+    if (length <= 0) return TRUE;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(child, &text[0], length + 1)));
+    *all += text + L"\n";
+    return TRUE;
+}
+
+int printTexts(const wchar_t* title)
+{
+    HWND dialog = findWindow(title);
+    if (!dialog) return 1;
+    std::wstring all;
+    EnumChildWindows(dialog, appendChildText, reinterpret_cast<LPARAM>(&all));
+    std::printf("%s", TextValue(all.c_str()).coded());
+    return 0;
+}
+
 BOOL CALLBACK matchChildText(HWND child, LPARAM param)
 {
     std::pair<const wchar_t*, bool>* search = reinterpret_cast<std::pair<const wchar_t*, bool>*>(param);
@@ -279,6 +302,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"version" && argc >= 3) return printVersion(argv[2]);
     if (command == L"text" && argc >= 4) return printText(argv[2], _wtoi(argv[3]));
+    if (command == L"texts" && argc >= 3) return printTexts(argv[2]);
     if (command == L"wait-text" && argc >= 4)
         return waitFor(timeoutArg(argc, argv, 4), [&] { return showsText(argv[2], argv[3]); }) ? 0 : 1;
     if (command == L"close" && argc >= 3) {
