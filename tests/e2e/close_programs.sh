@@ -34,7 +34,8 @@ start_tool() {
     wine "$tool" >/dev/null 2>&1 &
     tessaly_driver wait-window "Tessaly Tool" 30000 || fail "the tool shows no window"
 }
-tool_runs() { tessaly_driver processes | grep -qi 'TessalyTool.exe'; }
+# The user's copy, not the finishing list's notice (the installed tool).
+tool_runs() { tessaly_driver processes | grep -qiF "$(winepath -w "$tool")"; }
 # interactive <log>: an install through the wizard in the background; Install is clicked.
 interactive() {
     tessaly_run "$setup_exe" "/LOG=$(winepath -w "$1")" >"$work/code" &
