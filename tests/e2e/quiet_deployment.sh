@@ -177,9 +177,11 @@ grep -q 'Installed version: the same version is installed; installing without a 
 
 echo "== the README's Intune command line, through cmd, on a prefix without the log's folder"
 rm -rf "$(tessaly_drive)/ProgramData/Product"
-code=$(cd "$work" && headless wine cmd /v:on /c \
-    'start /wait TessalySetup.exe /QUIET /LOG="%ProgramData%\Product\install.log" & echo !ERRORLEVEL!' 2>/dev/null |
-    tr -d '\r' | tail -n 1)
+# In a batch file, as a deployment tool's command runs: the quotes reach the
+# setup as written (wine would escape them in an argument from this shell).
+printf '%s\r\n' '@echo off' 'start /wait TessalySetup.exe /QUIET /LOG="%ProgramData%\Product\install.log"' \
+    'echo %ERRORLEVEL%' >"$work/intune.cmd"
+code=$(cd "$work" && headless wine cmd /c intune.cmd 2>/dev/null | tr -d '\r' | tail -n 1)
 [ "$code" = 0 ] || fail "the Intune command line: exit code $code"
 grep -q '==== Exit code 0 (success)' "$(tessaly_drive)/ProgramData/Product/install.log" 2>/dev/null ||
     fail "the Intune command line wrote no log into a folder that did not exist"
