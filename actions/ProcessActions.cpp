@@ -53,18 +53,17 @@ protected:
 private:
     enum Choice { Retry, CloseForMe, Cancel };
 
-    // The matching processes that show a window: someone may have unsaved work there.
-    std::vector<uint32_t> withWindows() const
+    // Whether a matching process shows a window: someone may have unsaved work there.
+    bool showsWindow() const
     {
         std::vector<uint32_t> found;
         if (!name_.empty())
             FindProcessesByPath(name_.wide(), &found);
         else if (!IsOwnProcessOrLauncher(static_cast<uint32_t>(processId_)))
             found.push_back(static_cast<uint32_t>(processId_));
-        std::vector<uint32_t> shown;
         for (uint32_t id : found)
-            if (HasVisibleWindow(id)) shown.push_back(id);
-        return shown;
+            if (HasVisibleWindow(id)) return true;
+        return false;
     }
 
     // In a run with someone to answer, a program with a window is not ended
@@ -75,8 +74,7 @@ private:
     {
         ActionHost* host = actionHost();
         if (!host) return 0;
-        std::vector<uint32_t> shown = withWindows();
-        if (shown.empty()) return 0;
+        if (!showsWindow()) return 0;
 
         TextValue program(name_);
         if (program.empty()) {
@@ -114,8 +112,7 @@ private:
                 host->requestCancel();
                 return rc::RunAborted;
             }
-            shown = withWindows();
-            if (shown.empty()) {
+            if (!showsWindow()) {
                 logLine(L"KillProcess %ls: the user closed it", program.wide());
                 return 0;
             }
