@@ -2,10 +2,14 @@
 // One run of the setup, from the package's preparation to the exit status,
 // and the interface of whoever watches it: the wizard, the silent run and the
 // quiet run are three observers of this one run.
+#include "app/ErrorMessage.h"
+#include "package/ExtractionProgress.h"
 #include "platform/TextValue.h"
 #include <atomic>
 #include <cstdint>
 
+class ActionProgress;
+class ParamBag;
 class SetupController;
 
 // A question or message the run puts to its observer, in the terms of a
@@ -66,7 +70,7 @@ public:
 
 // The run itself: holds no window and shows nothing; all it tells, it tells
 // the observer. One per process, driven by SetupApp.
-class SetupRun {
+class SetupRun : private ExtractionProgress, private ErrorPresenter {
 public:
     SetupRun(SetupController& controller, RunObserver& observer);
     SetupRun(const SetupRun&) = delete;
@@ -89,10 +93,24 @@ public:
     static int failureAnswer(const char* elementName, int32_t result);
 
 private:
+    // The package's unpacking goes to the observer and stops on a cancel.
+    bool advance(uint64_t bytes, uint64_t totalBytes, uint32_t files) override;
+    // Errors found while preparing are shown as the observer's messages.
+    void presentError(const wchar_t* text, const wchar_t* caption) override;
+
     // Between the main list's end and its result: a failed or cancelled
     // list's leftovers are settled here (answers whether the run still counts
     // as cancelled).
     bool settleList(bool success, bool cancelled);
+
+    // Package, single instance, installed-version question: Success to go on.
+    int prepare();
+    int askAboutInstalledVersion();
+    bool lookup(const char* key, TextValue& out);
+    static int progressSink(ActionProgress* progress, ParamBag* userData);
+    // Tells the observer the status; stop cleans up first.
+    int end(int status);
+    int stop(int status);
 
     SetupController& controller_;
     RunObserver& observer_;
