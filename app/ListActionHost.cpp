@@ -34,7 +34,7 @@ TextValue ListActionHost::productName()
 
 void ListActionHost::requestCancel()
 {
-    controller_.requestStop();
+    controller_.cancelFromAction();
 }
 
 void ListActionHost::atListEnd(const TextValue& what, std::function<uint32_t()> work)

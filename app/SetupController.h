@@ -11,6 +11,8 @@
 #include <vector>
 
 class ActionFactory;
+class ExtractionProgress;
+struct CommandLineChoice;
 class ParamBag;
 
 enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlder = 2, InstalledNewer = 3 };
@@ -28,16 +30,18 @@ public:
     SetupController(const SetupController&) = delete;
     SetupController& operator=(const SetupController&) = delete;
 
-    // Command line and launcher.
-    int handleCommandLine(int* launcherDone);
+    // Command line and launcher: takes the mode and flags of the decided
+    // command line; starts the uninstaller's copy in mode UninstallLauncher.
+    int handleCommandLine(const CommandLineChoice& choice, int* launcherDone);
     int launchUninstallCopy();
 
-    bool preparePackage(int resourceId, const wchar_t* scriptPath);
+    // Unpacks the package into a new workspace and loads its script;
+    // `progress` (may be null) sees the unpacking and may stop it.
+    bool preparePackage(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress = nullptr);
     bool claimSingleInstance(const char* mutexName);
     bool compareInstalledVersion(VersionRelation* relation);
     bool lookupString(const char* key, TextValue& out);
     void requestStop() { cancel_ = 1; }
-    bool stopRequested() const { return cancel_ == 1; }
     bool cleanUp();
     bool workspaceDirectory(TextValue& out);
     bool scheduleSelfDelete();
@@ -69,6 +73,15 @@ public:
     // (the default) answers nothing, as in a silent run.
     using QuestionAsker = std::function<int(const TextValue&, const std::vector<TextValue>&)>;
     void setQuestionAsker(QuestionAsker asker) { questionAsker_ = std::move(asker); }
+    // How an action's Cancel reaches the run; none: the list stops (requestStop).
+    void setCancelRequest(std::function<void()> cancel) { cancelRequest_ = std::move(cancel); }
+    void cancelFromAction()
+    {
+        if (cancelRequest_)
+            cancelRequest_();
+        else
+            requestStop();
+    }
 
     // Mode and silent flag, mirrored into the context (command line; tests).
     void setRunMode(int32_t mode, int32_t silent);
@@ -78,7 +91,7 @@ public:
     void setAdministratorCheck(bool (*check)());
 
 private:
-    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath);
+    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress);
     int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
     void logVersionDecision();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);
@@ -101,4 +114,5 @@ private:
     std::wstring logPath_;
     int launcherExitCode_ = 0;
     QuestionAsker questionAsker_;
+    std::function<void()> cancelRequest_;
 };

@@ -1,9 +1,9 @@
 #include "app/main/RunLog.h"
+#include "app/ExitStatus.h"
 #include "app/InstallContext.h"
 #include "app/ProcessTokens.h"
 #include "platform/SystemFacts.h"
 #include "services/FileSystem.h"
-#include "ui/ExitStatus.h"
 
 #include <windows.h>
 
