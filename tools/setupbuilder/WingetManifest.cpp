@@ -1,6 +1,6 @@
 #include "tools/setupbuilder/WingetManifest.h"
 
-#include "platform/Sha256.h"
+#include "tools/setupbuilder/Sha256Digest.h"
 
 #include <fstream>
 #include <vector>
@@ -88,21 +88,14 @@ bool fileSha256(const fs::path& file, std::string* hex)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    Sha256 hash;
+    Sha256Digest hash;
     std::vector<char> buffer(1 << 20);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (in.gcount() > 0) hash.update(buffer.data(), static_cast<size_t>(in.gcount()));
     }
     if (in.bad()) return false;
-    unsigned char digest[Sha256::DigestSize];
-    if (!hash.finish(digest)) return false;
-    static const char digits[] = "0123456789ABCDEF";
-    hex->clear();
-    for (unsigned char byte : digest) {
-        *hex += digits[byte >> 4];
-        *hex += digits[byte & 15];
-    }
+    *hex = hash.finishHex();
     return true;
 }
 
