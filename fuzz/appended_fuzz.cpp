@@ -96,9 +96,7 @@ std::vector<unsigned char> wrap(const unsigned char* records, size_t size, uint6
     PackageCheck check;
     check.update(out.data(), out.size());
     unsigned char bytes[TrailerSize];
-    encodeTrailer(trailer, bytes);
-    trailer.check = check.finish(bytes);
-    encodeTrailer(trailer, bytes);
+    sealTrailer(trailer, check, bytes);
     out.insert(out.end(), bytes, bytes + TrailerSize);
     return out;
 }

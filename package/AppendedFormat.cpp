@@ -80,6 +80,14 @@ uint64_t PackageCheck::finish(const unsigned char trailer[TrailerSize])
     return XXH64_digest(static_cast<XXH64_state_t*>(state_));
 }
 
+void sealTrailer(Trailer& trailer, PackageCheck& check, unsigned char out[TrailerSize])
+{
+    trailer.check = 0;
+    encodeTrailer(trailer, out);
+    trailer.check = check.finish(out);
+    encodeTrailer(trailer, out);
+}
+
 bool readProgramLayout(FileReader& file, uint64_t fileSize, ProgramLayout* layout)
 {
     unsigned char dos[0x40];

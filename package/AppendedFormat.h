@@ -44,6 +44,9 @@ constexpr size_t CheckOffset = 24;
 constexpr uint32_t FormatVersion = 2;
 constexpr unsigned char Marker[8] = {'O', 'r', 'v', 'Z', 'p', 'k', 'g', '1'};
 constexpr uint64_t Alignment = 8;
+// The largest zstd window (2^n bytes) a package may need: the installer
+// allocates no more for any input, so its memory stays bounded.
+constexpr int MaxWindowLog = 25;
 
 constexpr uint8_t RecordEnd = 0;
 constexpr uint8_t RecordFile = 1;
@@ -71,6 +74,10 @@ public:
 private:
     void* state_;
 };
+
+// The trailer's bytes for a package whose bytes (and padding) `check` has
+// seen: the check is computed and stored in `trailer` and `out`.
+void sealTrailer(Trailer& trailer, PackageCheck& check, unsigned char out[TrailerSize]);
 
 void encodeTrailer(const Trailer& trailer, unsigned char out[TrailerSize]);
 // False when the marker, the version or the size field is not this format's.

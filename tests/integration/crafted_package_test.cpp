@@ -72,9 +72,7 @@ Bytes craft(const Bytes& program, const Bytes& records, uint64_t unpacked)
     appended::PackageCheck check;
     check.update(frame.data(), frame.size());
     unsigned char bytes[appended::TrailerSize];
-    appended::encodeTrailer(trailer, bytes);
-    trailer.check = check.finish(bytes);
-    appended::encodeTrailer(trailer, bytes);
+    appended::sealTrailer(trailer, check, bytes);
     return out + frame + Bytes(bytes, bytes + sizeof bytes);
 }
 

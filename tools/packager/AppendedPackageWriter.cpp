@@ -145,7 +145,7 @@ public:
     {
         // Everything that decides the output is set here, nothing left to
         // zstd's defaults for the input's size or the machine.
-        bool ok = context_ &&
+        bool ok = context_ && s.windowLog <= appended::MaxWindowLog &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, s.level)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_windowLog, s.windowLog)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_enableLongDistanceMatching,
@@ -367,9 +367,7 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
     if (!padTo(&out, file.get(), trailer.packageOffset + out.written(), error, program)) return false;
 
     unsigned char bytes[appended::TrailerSize];
-    appended::encodeTrailer(trailer, bytes);
-    trailer.check = out.check().finish(bytes);
-    appended::encodeTrailer(trailer, bytes);
+    appended::sealTrailer(trailer, out.check(), bytes);
     errno = 0;
     if (std::fwrite(bytes, 1, sizeof bytes, file.get()) != sizeof bytes || std::fclose(file.release()) != 0) {
         *error = "cannot write " + program.u8string() + why();
