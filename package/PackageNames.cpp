@@ -73,8 +73,16 @@ std::string nameProblem(const wchar_t* name, size_t length)
 
 std::string nameProblem(const char* name, size_t length)
 {
+    // Without the code page, a byte from 0x80 up may lead a double-byte
+    // character whose second byte looks like ASCII (0x5C or 0x7C in GBK,
+    // Big5 and Shift-JIS): that byte is not judged as a character. Whoever
+    // reads the name judges it again in Unicode.
     std::wstring wide(length, L'\0');
-    for (size_t i = 0; i < length; ++i) wide[i] = wchar_t(static_cast<unsigned char>(name[i]));
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        wide[i] = wchar_t(c);
+        if (c >= 0x80 && i + 1 < length && static_cast<unsigned char>(name[i + 1]) >= 0x40) wide[++i] = L'x';
+    }
     return nameProblem(wide.data(), length);
 }
 

@@ -24,7 +24,9 @@ constexpr size_t MaxPathLength = 259;
 // Empty when `name` (one part) is usable, else why not ("a device name").
 std::string nameProblem(const wchar_t* name, size_t length);
 // The same for the bytes of a name in an ANSI code page, whose characters
-// below 0x80 are ASCII.
+// below 0x80 are ASCII. The byte after one from 0x80 up may be the second
+// half of a double-byte character and is not judged: a reader judges the
+// name again once converted.
 std::string nameProblem(const char* name, size_t length);
 
 // For a path below the workspace: parts joined by single backslashes, no

@@ -85,6 +85,18 @@ TEST(PayloadNames, PathsAreCheckedPartByPartAndWhole)
     EXPECT_EQ("a path longer than 259 characters", packagenames::pathProblem(longest.data(), longest.size()));
 }
 
+// Names handed over as code-page bytes: the second byte of a double-byte
+// character may look like \ or | (Big5 "\xA5\x7C"), and is not a character.
+TEST(PayloadNames, CodePageBytesKeepDoubleByteCharacters)
+{
+    const std::string big5 = "\xA5\x7C\xB3\x5C.txt";
+    EXPECT_EQ("", packagenames::nameProblem(big5.data(), big5.size()));
+    const std::string pipe = "a|b.txt", device = "nul.txt", dots = "..";
+    EXPECT_EQ("the character |", packagenames::nameProblem(pipe.data(), pipe.size()));
+    EXPECT_EQ("a device name", packagenames::nameProblem(device.data(), device.size()));
+    EXPECT_EQ("a relative name (. or ..)", packagenames::nameProblem(dots.data(), dots.size()));
+}
+
 TEST(PayloadNames, TheRefusalNamesTheFile)
 {
     std::string error;
