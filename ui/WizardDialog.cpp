@@ -84,6 +84,11 @@ void WizardDialog::DoDataExchange(DataExchange& dx)
 bool WizardDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     static_assert(everyEntryHandled(messageMap_), "a message map entry without a handler");
+    if (message == WM_COMMAND && !clicksIgnored_ &&
+        pages_.onCommand(hwnd(), LOWORD(wParam), HIWORD(wParam))) {
+        result = 0;
+        return true;
+    }
     // The shell (re)made the taskbar button: show the run's state on it again.
     if (message == TaskbarProgress::buttonCreatedMessage() && message != 0) {
         taskbar_.attach(hwnd());
@@ -197,6 +202,10 @@ BOOL WizardDialog::OnInitDialog()
         closeWithStatus(ExitStatus::Failed);
         return FALSE;
     }
+    if (install && pages_.setUp(hwnd(), *c)) {
+        pages_.placeButtons(hwnd(), scaler_, dpi_);
+        return FALSE; // the first page has set the focus
+    }
     // The Start button of the mode is the default button and has the focus.
     SendMessageW(hwnd(), DM_SETDEFID, static_cast<WPARAM>(startButton()), 0);
     SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), startButton())), TRUE);
@@ -226,6 +235,7 @@ void WizardDialog::layOut(UINT dpi)
 {
     UniqueGdiObject font(createDialogFont(pageFont_, dpi));
     scaler_.apply(hwnd(), dpi, static_cast<HFONT>(font.get()));
+    pages_.placeButtons(hwnd(), scaler_, dpi);
     // The controls hold the new font now; the old one can go.
     if (font) font_ = std::move(font);
     dpi_ = dpi;
@@ -337,6 +347,8 @@ bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
 bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
 {
     if (worker_) return true; // one run per dialog
+    if (!pages_.beforeStart(hwnd(), *controller())) return true;
+    pages_.hidePages(hwnd());
     WizardState = wizard::Running;
     enableItem(hwnd(), startButton(), false);
     TextValue text;
@@ -355,6 +367,7 @@ bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
     WizardState = wizard::Running;
     controller()->runFinishList();
     controller()->cleanUp();
+    pages_.launchIfChecked(hwnd(), *controller());
     WizardState = wizard::Finished;
     OnCancel();
     return true;
@@ -421,6 +434,7 @@ void WizardDialog::showResultPage(bool success)
     TextValue text;
     lookup(key, text);
     setItemText(hwnd(), IDC_MESSAGE, text);
+    if (success && install && !clicksIgnored_) pages_.showLaunchBox(hwnd(), *controller());
     SendMessageW(hwnd(), wizard::RunEndedMessage, success ? 1 : 0, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "app/main/SetupApp.h"
 #include "app/CommandLine.h"
+#include "app/InstallFolder.h"
 #include "app/SetupController.h"
 #include "app/main/QuietRun.h"
 #include "app/main/RunLog.h"
@@ -23,7 +24,27 @@ CommandLineChoice readChoice(int argc, const wchar_t* const* argv)
 {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return decideCommandLine(argv ? argc : 0, argv, program);
+    return decideCommandLine(argv ? argc : 0, argv, program, GetCommandLineW());
+}
+
+// "/DIR=" or "/D=" of an install: a folder that cannot take the product
+// ends the run before anything is changed. False when it ended.
+bool acceptRequestedFolder(const CommandLineChoice& choice, bool unattended)
+{
+    if (!choice.installDirGiven) return true;
+    if (choice.mode != Install) {
+        logLine(L"The install folder switch is ignored: this run is no install");
+        return true;
+    }
+    const FolderProblem problem = checkInstallFolder(choice.installDir.c_str());
+    if (problem == FolderProblem::None) return true;
+    logLine(L"Install folder \"%ls\" cannot be used: %ls", choice.installDir.c_str(), folderProblemText(problem));
+    if (!unattended) {
+        std::wstring text = L"The install folder \"" + choice.installDir + L"\" cannot be used.\n\n" +
+                            folderProblemText(problem);
+        MessageBoxW(nullptr, text.c_str(), L"Setup", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
+    return false;
 }
 
 } // namespace
@@ -52,11 +73,18 @@ BOOL SetupApp::InitInstance()
         return FALSE;
     }
 
+    if (!acceptRequestedFolder(choice, unattended)) {
+        setExitCode(ExitStatus::InvalidCommandLine);
+        log.finish(ExitStatus::InvalidCommandLine);
+        return FALSE;
+    }
+
     WizardDialog dialog;
     NamedObjects::startup();
 
     SetupController* controller = SetupController::instance();
     controller->setLogPath(log.path().c_str());
+    if (choice.mode == Install) controller->setRequestedInstallFolder(normalizedInstallFolder(choice.installDir.c_str()));
     int launcherDone = 0;
     if (!controller->handleCommandLine(&launcherDone)) {
         logLine(L"HandleCmdLine Fail: the uninstaller's copy could not be made or started");

@@ -17,6 +17,9 @@
 //                                                     visible window of that
 //                                                     caption showing the text
 //   dialogdriver count <title>                        visible windows of that caption
+//   dialogdriver type <title> <control id> <text>     replaces an edit box's text,
+//                                                     as typing would (EN_CHANGE)
+//   dialogdriver enabled <title> <control id>         prints 1 or 0
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
 //   dialogdriver run <program> [arguments...]         runs it, waits, prints
@@ -289,6 +292,16 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
     if (command == L"answer" && argc >= 5)
         return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
+    if ((command == L"type" && argc >= 5) || (command == L"enabled" && argc >= 4)) {
+        HWND window = findWindow(argv[2]);
+        HWND control = window ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
+        if (!control) return 1;
+        if (command == L"enabled") {
+            std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+            return 0;
+        }
+        return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : 1;
+    }
     if (command == L"count" && argc >= 3) {
         int visible = 0;
         findWindow(argv[2], nullptr, &visible);

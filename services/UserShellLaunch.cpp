@@ -1,0 +1,128 @@
+#include "services/UserShellLaunch.h"
+#include "platform/Handles.h"
+
+#include <exdisp.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <servprov.h>
+#include <shellapi.h>
+
+namespace {
+
+// A BSTR owned for its scope.
+class OwnedBstr {
+public:
+    explicit OwnedBstr(const wchar_t* text) : value_(SysAllocString(text ? text : L"")) {}
+    ~OwnedBstr() { SysFreeString(value_); }
+    OwnedBstr(const OwnedBstr&) = delete;
+    OwnedBstr& operator=(const OwnedBstr&) = delete;
+    BSTR get() const { return value_; }
+
+private:
+    BSTR value_;
+};
+
+// A VARIANT cleared at the end of its scope.
+class OwnedVariant {
+public:
+    OwnedVariant() { VariantInit(&value_); }
+    explicit OwnedVariant(const wchar_t* text)
+    {
+        VariantInit(&value_);
+        value_.vt = VT_BSTR;
+        value_.bstrVal = SysAllocString(text ? text : L"");
+    }
+    explicit OwnedVariant(int number)
+    {
+        VariantInit(&value_);
+        value_.vt = VT_I4;
+        value_.lVal = number;
+    }
+    ~OwnedVariant() { VariantClear(&value_); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+    VARIANT* get() { return &value_; }
+
+private:
+    VARIANT value_;
+};
+
+HRESULT desktopShellDispatch(ComPtr<IShellDispatch2>& out)
+{
+    ComPtr<IShellWindows> windows;
+    HRESULT hr = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                                  windows.putVoid());
+    if (FAILED(hr)) return hr;
+    OwnedVariant location(static_cast<int>(CSIDL_DESKTOP));
+    OwnedVariant root;
+    long window = 0;
+    ComPtr<IDispatch> desktop;
+    hr = windows->FindWindowSW(location.get(), root.get(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.put());
+    if (hr != S_OK) return FAILED(hr) ? hr : E_NOINTERFACE; // S_FALSE: no desktop window
+    ComPtr<IServiceProvider> services;
+    if (FAILED(hr = desktop.queryInterface(IID_IServiceProvider, services))) return hr;
+    ComPtr<IShellBrowser> browser;
+    if (FAILED(hr = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.putVoid())))
+        return hr;
+    ComPtr<IShellView> view;
+    if (FAILED(hr = browser->QueryActiveShellView(view.put()))) return hr;
+    if (!view) return E_NOINTERFACE;
+    ComPtr<IDispatch> background;
+    if (FAILED(hr = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.putVoid()))) return hr;
+    ComPtr<IShellFolderViewDual> folderView;
+    if (FAILED(hr = background.queryInterface(IID_IShellFolderViewDual, folderView))) return hr;
+    ComPtr<IDispatch> application;
+    if (FAILED(hr = folderView->get_Application(application.put()))) return hr;
+    return application.queryInterface(IID_IShellDispatch2, out);
+}
+
+} // namespace
+
+HRESULT launchThroughDesktopShell(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory)
+{
+    if (!program || !*program) return E_INVALIDARG;
+    ComScope com;
+    if (!com.usable()) return com.result();
+    ComPtr<IShellDispatch2> shell;
+    HRESULT hr = desktopShellDispatch(shell);
+    if (FAILED(hr)) return hr;
+    OwnedBstr file(program);
+    OwnedVariant args(arguments ? arguments : L"");
+    OwnedVariant dir(directory ? directory : L"");
+    OwnedVariant verb(L"");
+    OwnedVariant show(static_cast<int>(SW_SHOWNORMAL));
+    return shell->ShellExecute(file.get(), *args.get(), *dir.get(), *verb.get(), *show.get());
+}
+
+bool processIsElevated()
+{
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return true; // assume the worst
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
+        return false; // before Vista: no elevation at all
+    return elevation.TokenIsElevated != 0;
+}
+
+LaunchRoute launchAsSignedInUser(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory,
+                                 HRESULT* error)
+{
+    HRESULT hr = launchThroughDesktopShell(program, arguments, directory);
+    if (error) *error = hr;
+    if (SUCCEEDED(hr)) return LaunchRoute::DesktopShell;
+    // Without the desktop's shell, a process that is not elevated starts the
+    // program with the user's token all the same; an elevated one must not.
+    if (processIsElevated()) return LaunchRoute::Failed;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = program;
+    info.lpParameters = arguments;
+    info.lpDirectory = directory;
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return LaunchRoute::Direct;
+    if (error) *error = HRESULT_FROM_WIN32(GetLastError());
+    return LaunchRoute::Failed;
+}
