@@ -64,6 +64,7 @@ std::wstring normalizedInstallFolder(const wchar_t* folder)
     std::wstring path = folder ? folder : L"";
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
+    if (path.size() >= 2 && path[1] == L':') path[0] = static_cast<wchar_t>(towupper(path[0]));
     const size_t root = rootLength(path);
     while (path.size() > root && path.size() > 0 && path.back() == L'\\') path.pop_back();
     return path;

@@ -120,7 +120,7 @@ chosen_win='C:\Apps\Tessaly Wizard'
 tessaly_run "$work/launching.exe" "/LOG=$(win "$work/wizard.log")" >"$work/wizard.code" &
 setup_pid=$!
 tessaly_driver click "$title" 1011 60000 || fail "no Next button on the welcome page"
-tessaly_driver wait-text "$title" "I accept the agreement" 30000 || fail "no licence page"
+tessaly_driver wait-text "$title" "Please read the following licence agreement." 30000 || fail "no licence page"
 grep -q 'without any warranty' <<<"$(tessaly_driver text "$title" 1019)" || fail "the licence page does not show the licence"
 [ "$(tessaly_driver enabled "$title" 1011)" = 0 ] || fail "Next is enabled before the licence is accepted"
 tessaly_driver click "$title" 1020 10000 || fail "cannot accept the licence"
