@@ -117,10 +117,17 @@ PY
 make_setup "$product" "$work/launching.exe"
 title="Tessaly Setup"
 chosen_win='C:\Apps\Tessaly Wizard'
+# At 150 %, photographed for the README (bin/screenshots/demo_*_144dpi.png).
+shots=$build/bin/screenshots && mkdir -p "$shots"
+shot() { sleep 0.3; tessaly_driver shot "$title" "$(win "$shots/demo_$1_144dpi.png")" || fail "no screenshot of $1"; }
+dpi_key='HKCU\Control Panel\Desktop'
+LANG=C.UTF-8 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 tessaly_run "$work/launching.exe" "/LOG=$(win "$work/wizard.log")" >"$work/wizard.code" &
 setup_pid=$!
+tessaly_driver wait-window "$title" 60000 && shot welcome
 tessaly_driver click "$title" 1011 60000 || fail "no Next button on the welcome page"
 tessaly_driver wait-text "$title" "Please read the following licence agreement." 30000 || fail "no licence page"
+shot license
 grep -q 'without any warranty' <<<"$(tessaly_driver text "$title" 1019)" || fail "the licence page does not show the licence"
 [ "$(tessaly_driver enabled "$title" 1011)" = 0 ] || fail "Next is enabled before the licence is accepted"
 tessaly_driver click "$title" 1020 10000 || fail "cannot accept the licence"
@@ -136,9 +143,12 @@ tessaly_driver type "$title" 1013 "$chosen_win"
 sleep 0.5
 grep -q 'Space required: [0-9.]* [KMG]B' <<<"$(tessaly_driver text "$title" 1015)" || fail "the space needed is not shown"
 grep -q 'Space available: [0-9.]* [KMGT]B' <<<"$(tessaly_driver text "$title" 1016)" || fail "the free space is not shown"
+shot folder
 tessaly_driver click "$title" 1002 10000 || fail "Install cannot be clicked for $chosen_win"
+tessaly_driver wait-text "$title" "Tessaly has been installed." 120000 && shot result
 tessaly_driver click "$title" 1005 120000 || fail "no Finish button after the run"
 wait $setup_pid
+LANG=C.UTF-8 wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
 [ "$(cat "$work/wizard.code")" = 0 ] || fail "wizard install exit code $(cat "$work/wizard.code")"
 [ -f "$drive/Apps/Tessaly Wizard/proc_args.exe" ] || fail "the wizard did not install into the folder typed"
 [ -d "$(tessaly_dir)" ] && fail "the wizard install made the default folder"

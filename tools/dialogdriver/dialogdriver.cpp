@@ -20,6 +20,8 @@
 //   dialogdriver type <title> <control id> <text>     replaces an edit box's text,
 //                                                     as typing would (EN_CHANGE)
 //   dialogdriver enabled <title> <control id>         prints 1 or 0
+//   dialogdriver shot <title> <file.png>              saves what the screen shows
+//                                                     of the window (documentation)
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
 //   dialogdriver run <program> [arguments...]         runs it, waits, prints
@@ -30,6 +32,7 @@
 // but nobody can see it.
 #include "platform/Handles.h"
 #include "platform/TextValue.h"
+#include "tests/integration/Screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +304,16 @@ int wmain(int argc, wchar_t** argv)
             return 0;
         }
         return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : 1;
+    }
+    if (command == L"shot" && argc >= 4) {
+        // The window's own pixels at any scale: a per-monitor aware thread
+        // gets no coordinate scaling (Windows 10 1607, Wine).
+        using SetContext = void*(WINAPI*)(void*);
+        const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        if (set) set(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+        HWND window = findWindow(argv[2]);
+        return window && gui::saveScreenshot(window, argv[3]) ? 0 : 1;
     }
     if (command == L"count" && argc >= 3) {
         int visible = 0;
