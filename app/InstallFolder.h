@@ -8,12 +8,12 @@
 enum class FolderProblem {
     None,
     Empty,
-    Relative,        // no drive letter or server share at its start
-    BadCharacters,   // < > " | ? * control characters, a misplaced ':',
-                     // a reserved device name or a name ending in '.' or ' '
-    TooLong,         // longer than the file functions take
-    FileInPlace,     // the path, or a folder above it, is a file
-    DriveMissing,    // no such drive
+    Relative,      // no drive letter or server share at its start
+    BadCharacters, // < > " | ? * control characters, a misplaced ':',
+                   // a reserved device name or a name ending in '.' or ' '
+    TooLong,       // longer than the file functions take
+    FileInPlace,   // the path, or a folder above it, is a file
+    DriveMissing,  // no such drive
 };
 
 FolderProblem checkInstallFolder(const wchar_t* folder);

@@ -13,8 +13,8 @@ constexpr uint32_t VersionCapacity = 128; // characters with the terminator
 // A cut ProductCode would name another product's record: refused instead.
 bool recordKeyPath(const wchar_t* productCode, wchar_t (&keyPath)[KeyPathCapacity])
 {
-    return formatWideText(keyPath, KeyPathCapacity, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
-                          productCode) != 0;
+    return formatWideText(keyPath, KeyPathCapacity,
+                          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", productCode) != 0;
 }
 
 constexpr wchar_t LocationValue[] = L"InstallLocation";

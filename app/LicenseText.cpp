@@ -21,8 +21,8 @@ bool decodeCodePage(const unsigned char* bytes, size_t length, UINT codePage, DW
                                           static_cast<int>(length), nullptr, 0);
     if (count <= 0) return false;
     out->resize(static_cast<size_t>(count));
-    return MultiByteToWideChar(codePage, flags, reinterpret_cast<const char*>(bytes), static_cast<int>(length),
-                               &(*out)[0], count) == count;
+    return MultiByteToWideChar(codePage, flags, reinterpret_cast<const char*>(bytes),
+                               static_cast<int>(length), &(*out)[0], count) == count;
 }
 
 // An edit control breaks lines only at CR LF.
@@ -62,7 +62,8 @@ uint32_t decodeLicenseText(const unsigned char* bytes, size_t length, bool rtf, 
         if (length % 2) return ERROR_INVALID_DATA;
         const bool bigEndian = bytes[0] == 0xFE;
         for (size_t i = 2; i + 1 < length; i += 2)
-            text += static_cast<wchar_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
+            text += static_cast<wchar_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1]
+                                                   : bytes[i] | (bytes[i + 1] << 8));
     } else {
         const size_t mark = length >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         if (!decodeCodePage(bytes + mark, length - mark, CP_UTF8, MB_ERR_INVALID_CHARS, &text)) {

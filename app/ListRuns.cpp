@@ -81,7 +81,8 @@ void logListEnd(const char* list, uint32_t code)
 
 bool SetupController::runActionList(ProgressSink sink, ParamBag* userData)
 {
-    if (context_.mode == Install && (silent_ || quiet_)) logUnattendedOptions(*this, quiet_ ? L"/QUIET" : L"/S");
+    if (context_.mode == Install && (silent_ || quiet_))
+        logUnattendedOptions(*this, quiet_ ? L"/QUIET" : L"/S");
     lastRunCode_ = runMainList(sink, userData);
     logListEnd(mainListName(context_.mode), lastRunCode_);
     if (lastRunCode_ == rc::Ok && context_.mode == Install) rememberInstallFolder();

@@ -174,8 +174,8 @@ bool SetupController::takeInstallFolder()
                 folder = stored;
                 source = L"the installed product's record";
             } else {
-                logLine(L"Install folder in the installed product's record not used (%ls): %ls", stored.c_str(),
-                        folderProblemText(problem));
+                logLine(L"Install folder in the installed product's record not used (%ls): %ls",
+                        stored.c_str(), folderProblemText(problem));
             }
         }
     }

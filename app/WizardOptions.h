@@ -7,11 +7,11 @@ class SetupController;
 // install: the folder page, the licence page, the launch box. All empty or
 // false for a script without them (the single welcome page).
 struct WizardOptions {
-    bool folderChoice = false;     // InstallDirChoice
-    std::wstring licenseFile;      // LicenseFile, expanded
-    std::wstring launchProgram;    // LaunchProgram, expanded with the chosen folder
-    std::wstring launchArguments;  // LaunchArguments
-    bool launchChecked = true;     // LaunchChecked
+    bool folderChoice = false;    // InstallDirChoice
+    std::wstring licenseFile;     // LicenseFile, expanded
+    std::wstring launchProgram;   // LaunchProgram, expanded with the chosen folder
+    std::wstring launchArguments; // LaunchArguments
+    bool launchChecked = true;    // LaunchChecked
     bool anyPage() const { return folderChoice || !licenseFile.empty(); }
 };
 

@@ -58,7 +58,8 @@ HRESULT desktopShellDispatch(ComPtr<IShellDispatch2>& out)
     OwnedVariant root;
     long window = 0;
     ComPtr<IDispatch> desktop;
-    hr = windows->FindWindowSW(location.get(), root.get(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.put());
+    hr = windows->FindWindowSW(location.get(), root.get(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                               desktop.put());
     if (hr != S_OK) return FAILED(hr) ? hr : E_NOINTERFACE; // S_FALSE: no desktop window
     ComPtr<IServiceProvider> services;
     if (FAILED(hr = desktop.queryInterface(IID_IServiceProvider, services))) return hr;

@@ -56,7 +56,8 @@ HRESULT pickWithFileDialog(HWND owner, const std::wstring& start, std::wstring* 
     const std::wstring existing = existingFolder(start);
     if (!existing.empty()) {
         ComPtr<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(existing.c_str(), nullptr, IID_IShellItem, folder.putVoid())))
+        if (SUCCEEDED(
+                SHCreateItemFromParsingName(existing.c_str(), nullptr, IID_IShellItem, folder.putVoid())))
             dialog->SetFolder(folder.get());
     }
     hr = dialog->Show(owner);

@@ -16,8 +16,9 @@ namespace {
 constexpr int RichLicenseId = 1023;
 
 // Every control of the pages before the run, shown by page.
-constexpr int LicenseControls[] = {IDC_LICENSE_PROMPT, IDC_LICENSE_TEXT, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE};
-constexpr int FolderControls[] = {IDC_FOLDER_PROMPT, IDC_FOLDER_EDIT,     IDC_BTN_BROWSE,
+constexpr int LicenseControls[] = {IDC_LICENSE_PROMPT, IDC_LICENSE_TEXT, IDC_LICENSE_ACCEPT,
+                                   IDC_LICENSE_DECLINE};
+constexpr int FolderControls[] = {IDC_FOLDER_PROMPT,  IDC_FOLDER_EDIT,     IDC_BTN_BROWSE,
                                   IDC_SPACE_REQUIRED, IDC_SPACE_AVAILABLE, IDC_PAGE_REASON};
 
 // A text of the script, or the engine's English one.
@@ -99,12 +100,14 @@ bool WizardPageSet::setUp(HWND dialog, SetupController& controller)
                      L"Browse."));
     setText(dialog, IDC_LICENSE_PROMPT,
             pageText(controller, "IDS_LICENSE_PROMPT", L"Please read the following licence agreement."));
-    setText(dialog, IDC_LICENSE_ACCEPT, pageText(controller, "IDS_LICENSE_ACCEPT", L"I &accept the agreement"));
+    setText(dialog, IDC_LICENSE_ACCEPT,
+            pageText(controller, "IDS_LICENSE_ACCEPT", L"I &accept the agreement"));
     setText(dialog, IDC_LICENSE_DECLINE,
             pageText(controller, "IDS_LICENSE_DECLINE", L"I &do not accept the agreement"));
     requiredLabel_ = pageText(controller, "IDS_SPACE_REQUIRED", L"Space required:");
     availableLabel_ = pageText(controller, "IDS_SPACE_AVAILABLE", L"Space available:");
-    spaceShort_ = pageText(controller, "IDS_SPACE_SHORT", L"The drive has not enough free space for the product.");
+    spaceShort_ =
+        pageText(controller, "IDS_SPACE_SHORT", L"The drive has not enough free space for the product.");
     unusable_ = pageText(controller, "IDS_FOLDER_UNUSABLE", L"This folder cannot be used:");
     CheckRadioButton(dialog, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE, IDC_LICENSE_DECLINE);
     needed_ = controller.packageBytes();
@@ -121,7 +124,8 @@ bool WizardPageSet::loadLicense(HWND dialog)
     LicenseText license;
     const uint32_t loaded = loadLicenseText(options_.licenseFile.c_str(), &license);
     if (loaded != 0) {
-        logLine(L"Licence %ls cannot be read (%lu)", options_.licenseFile.c_str(), static_cast<unsigned long>(loaded));
+        logLine(L"Licence %ls cannot be read (%lu)", options_.licenseFile.c_str(),
+                static_cast<unsigned long>(loaded));
         return false;
     }
     HWND box = GetDlgItem(dialog, IDC_LICENSE_TEXT);
@@ -132,10 +136,10 @@ bool WizardPageSet::loadLicense(HWND dialog)
     }
     richEditLibrary_.reset(loadRichEditLibrary());
     if (!richEditLibrary_) return false;
-    richEdit_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"",
-                                WS_CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0,
-                                0, 10, 10, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(RichLicenseId)),
-                                GetModuleHandleW(nullptr), nullptr);
+    richEdit_ = CreateWindowExW(
+        0, MSFTEDIT_CLASS, L"", WS_CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY,
+        0, 0, 10, 10, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(RichLicenseId)),
+        GetModuleHandleW(nullptr), nullptr);
     if (!richEdit_) return false;
     // In the licence box's place in the tab order.
     SetWindowPos(richEdit_, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -167,7 +171,8 @@ void WizardPageSet::show(HWND dialog, size_t index)
     current_ = index;
     const Page page = pages_[index];
     showItem(dialog, IDC_MESSAGE, page == Welcome);
-    for (int id : LicenseControls) showItem(dialog, id, page == License && !(id == IDC_LICENSE_TEXT && richEdit_));
+    for (int id : LicenseControls)
+        showItem(dialog, id, page == License && !(id == IDC_LICENSE_TEXT && richEdit_));
     if (richEdit_) ShowWindow(richEdit_, page == License ? SW_SHOW : SW_HIDE);
     for (int id : FolderControls) showItem(dialog, id, page == Folder);
 
@@ -179,9 +184,12 @@ void WizardPageSet::show(HWND dialog, size_t index)
     setForwardButton(dialog, forward);
 
     HWND focus = nullptr;
-    if (page == Folder) focus = GetDlgItem(dialog, IDC_FOLDER_EDIT);
-    else if (page == License && !forward) focus = GetDlgItem(dialog, IDC_LICENSE_ACCEPT);
-    else focus = GetDlgItem(dialog, lastPage() ? IDC_BTN_INSTALL : IDC_BTN_NEXT);
+    if (page == Folder)
+        focus = GetDlgItem(dialog, IDC_FOLDER_EDIT);
+    else if (page == License && !forward)
+        focus = GetDlgItem(dialog, IDC_LICENSE_ACCEPT);
+    else
+        focus = GetDlgItem(dialog, lastPage() ? IDC_BTN_INSTALL : IDC_BTN_NEXT);
     SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
 }
 
@@ -330,9 +338,10 @@ void WizardPageSet::launchIfChecked(HWND dialog, SetupController&)
                 static_cast<unsigned long>(error));
         break;
     case LaunchRoute::Failed:
-        logLine(L"%ls is not started: the desktop's shell cannot start it (0x%08lX), and the setup would start "
-                L"it elevated",
-                program, static_cast<unsigned long>(error));
+        logLine(
+            L"%ls is not started: the desktop's shell cannot start it (0x%08lX), and the setup would start "
+            L"it elevated",
+            program, static_cast<unsigned long>(error));
         break;
     }
 }

@@ -38,7 +38,8 @@ bool acceptRequestedFolder(const CommandLineChoice& choice, bool unattended)
     }
     const FolderProblem problem = checkInstallFolder(choice.installDir.c_str());
     if (problem == FolderProblem::None) return true;
-    logLine(L"Install folder \"%ls\" cannot be used: %ls", choice.installDir.c_str(), folderProblemText(problem));
+    logLine(L"Install folder \"%ls\" cannot be used: %ls", choice.installDir.c_str(),
+            folderProblemText(problem));
     if (!unattended) {
         std::wstring text = L"The install folder \"" + choice.installDir + L"\" cannot be used.\n\n" +
                             folderProblemText(problem);
@@ -84,7 +85,8 @@ BOOL SetupApp::InitInstance()
 
     SetupController* controller = SetupController::instance();
     controller->setLogPath(log.path().c_str());
-    if (choice.mode == Install) controller->setRequestedInstallFolder(normalizedInstallFolder(choice.installDir.c_str()));
+    if (choice.mode == Install)
+        controller->setRequestedInstallFolder(normalizedInstallFolder(choice.installDir.c_str()));
     int launcherDone = 0;
     if (!controller->handleCommandLine(&launcherDone)) {
         logLine(L"HandleCmdLine Fail: the uninstaller's copy could not be made or started");

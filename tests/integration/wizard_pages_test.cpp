@@ -23,7 +23,8 @@ TEST_F(WizardPages, LicenceFolderAndLaunchPagesAt144Dpi)
         logo[i] = 30, logo[i + 1] = 140, logo[i + 2] = 90, logo[i + 3] = 255;
     script_.files["Logo.png"] = testsupport::encodePng(960, 228, logo);
     const std::wstring target = folder_ + L"\\Chosen Folder";
-    script_.install = "<CreateShortcut RootPath=\"$(InstallDir)\" Name=\"installed\" Src=\"C:\\windows\\notepad.exe\"/>";
+    script_.install =
+        "<CreateShortcut RootPath=\"$(InstallDir)\" Name=\"installed\" Src=\"C:\\windows\\notepad.exe\"/>";
 
     const UINT dpi = 144;
     ScreenDpi screen(dpi);
@@ -49,7 +50,8 @@ TEST_F(WizardPages, LicenceFolderAndLaunchPagesAt144Dpi)
     EXPECT_FALSE(gui::visible(d, IDC_MESSAGE));
     EXPECT_FALSE(gui::enabled(d, IDC_BTN_NEXT));
     EXPECT_NE(std::wstring::npos, gui::text(GetDlgItem(d, 1023)).find(L"without any warranty"));
-    for (int id : {IDC_LICENSE_PROMPT, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE}) expectTextFits(d, id, f, true);
+    for (int id : {IDC_LICENSE_PROMPT, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE})
+        expectTextFits(d, id, f, true);
     Sleep(200);
     screenshot(d, L"wizard_en_us_144_license");
     gui::pressAltKey(gui::focusOf(d), L'a');
@@ -70,7 +72,8 @@ TEST_F(WizardPages, LicenceFolderAndLaunchPagesAt144Dpi)
     EXPECT_EQ(L"", gui::itemText(d, IDC_PAGE_REASON));
     EXPECT_EQ(0u, gui::itemText(d, IDC_SPACE_REQUIRED).find(L"Space required: "));
     EXPECT_EQ(0u, gui::itemText(d, IDC_SPACE_AVAILABLE).find(L"Space available: "));
-    for (int id : {IDC_FOLDER_PROMPT, IDC_SPACE_REQUIRED, IDC_SPACE_AVAILABLE}) expectTextFits(d, id, f, false);
+    for (int id : {IDC_FOLDER_PROMPT, IDC_SPACE_REQUIRED, IDC_SPACE_AVAILABLE})
+        expectTextFits(d, id, f, false);
     expectCaptionFits(d, IDC_BTN_BROWSE, f);
     Sleep(200);
     screenshot(d, L"wizard_en_us_144_folder");

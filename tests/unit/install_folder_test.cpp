@@ -49,7 +49,8 @@ TEST(InstallFolder, UnusableFoldersAreRefusedWithTheirReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "folder " << testing::PrintToString(c.folder));
         EXPECT_EQ(static_cast<int>(c.problem), static_cast<int>(checkInstallFolder(c.folder.c_str())));
-        EXPECT_EQ(c.problem == FolderProblem::None, *folderProblemText(checkInstallFolder(c.folder.c_str())) == 0);
+        EXPECT_EQ(c.problem == FolderProblem::None,
+                  *folderProblemText(checkInstallFolder(c.folder.c_str())) == 0);
     }
     DeleteFileW(file.c_str());
     EXPECT_EQ(L"C:\\Apps\\Tessaly Test", normalizedInstallFolder(L"c:/Apps/Tessaly Test/"));
@@ -72,9 +73,15 @@ TEST(LicenseText, EncodingsAndRtf)
     } cases[] = {
         {"\xEF\xBB\xBFLicence \xC2\xA9\nline 2", false, 0, L"Licence \u00A9\r\nline 2"},
         {"Licence \xE8\xAE\xB8\xE5\x8F\xAF\r\n", false, 0, L"Licence \u8BB8\u53EF\r\n"},
-        {std::string("\xFF\xFE" "L\0i\0\n\0", 8), false, 0, L"Li\r\n"},
+        {std::string("\xFF\xFE"
+                     "L\0i\0\n\0",
+                     8),
+         false, 0, L"Li\r\n"},
         {std::string("\xFE\xFF\0L\0i", 6), false, 0, L"Li"},
-        {std::string("\xFF\xFE" "L", 3), false, ERROR_INVALID_DATA, L""},
+        {std::string("\xFF\xFE"
+                     "L",
+                     3),
+         false, ERROR_INVALID_DATA, L""},
         {"\xEF\xBB\xBF\xFF broken", false, ERROR_INVALID_DATA, L""},
         {"a\rb", false, 0, L"a\r\nb"},
         {"{\\rtf1\\ansi Licence}", true, 0, L""},

@@ -518,7 +518,8 @@ TEST(ScriptCheck, WizardElementsNameAPackageLicenceAndAnInstalledProgram)
         const char* message;
     } cases[] = {
         {"<LicenseFile>$(srcroot)PackageFiles\\License.txt</LicenseFile>", 0, 0, nullptr},
-        {"<LicenseFile>$(srcroot)PackageFiles\\Nope.txt</LicenseFile>", 1, 0, "which the product folder does not hold"},
+        {"<LicenseFile>$(srcroot)PackageFiles\\Nope.txt</LicenseFile>", 1, 0,
+         "which the product folder does not hold"},
         {"<LicenseFile>$(srcroot)PackageFiles\\Logo.png</LicenseFile>", 1, 0, "neither a .txt nor an .rtf"},
         {"<LicenseFile>C:\\License.txt</LicenseFile>", 1, 0, "must be a file of the package"},
         {"<LaunchProgram>$(InstallDir)\\Tool\\run.exe</LaunchProgram>", 0, 0, nullptr},
@@ -532,14 +533,15 @@ TEST(ScriptCheck, WizardElementsNameAPackageLicenceAndAnInstalledProgram)
         SCOPED_TRACE(c.element);
         ScriptParts parts;
         parts.setupInfo = false;
-        parts.body = std::string("<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n"
-                                 "<Publisher>H</Publisher>\n<Version>1.0.0.0</Version>\n"
-                                 "<InstallDir>$(pf32)\\P</InstallDir>\n") +
-                     c.element +
-                     "\n</SetupInfo>\n<Action name=\"Insall\">\n"
-                     "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(InstallDir)\\Tool\\*\"/>\n"
-                     "<File Src=\"$(srcroot)PackageFiles\\License.txt\" Dest=\"$(InstallDir)\\single.exe\"/>\n"
-                     "</Action>\n";
+        parts.body =
+            std::string("<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n"
+                        "<Publisher>H</Publisher>\n<Version>1.0.0.0</Version>\n"
+                        "<InstallDir>$(pf32)\\P</InstallDir>\n") +
+            c.element +
+            "\n</SetupInfo>\n<Action name=\"Insall\">\n"
+            "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(InstallDir)\\Tool\\*\"/>\n"
+            "<File Src=\"$(srcroot)PackageFiles\\License.txt\" Dest=\"$(InstallDir)\\single.exe\"/>\n"
+            "</Action>\n";
         const std::string text = makeScript(parts);
         CheckFindings findings;
         ScriptChecker checker;

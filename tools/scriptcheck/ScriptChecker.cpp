@@ -677,8 +677,9 @@ void checkSetupOptions(const RawScript& raw, SetupScript* expanded, const std::w
             launches = !value.empty();
             if (launches && !installedByFileAction(*expanded, value.wide()))
                 addError(out, line,
-                         "LaunchProgram " + quoted(text) + " is not installed by any File action of the list "
-                         "\"Insall\"");
+                         "LaunchProgram " + quoted(text) +
+                             " is not installed by any File action of the list "
+                             "\"Insall\"");
         }
     }
     for (const char* dependent : {"LaunchArguments", "LaunchChecked"}) {
