@@ -1,5 +1,6 @@
 #include "app/LicenseText.h"
 #include "platform/Buffers.h"
+#include "platform/TextFileDecoding.h"
 
 #include <windows.h>
 #include <cwchar>
@@ -12,17 +13,6 @@ bool endsWithNoCase(const wchar_t* text, const wchar_t* tail)
 {
     const size_t length = wcslen(text), tailLength = wcslen(tail);
     return length >= tailLength && _wcsicmp(text + length - tailLength, tail) == 0;
-}
-
-bool decodeCodePage(const unsigned char* bytes, size_t length, UINT codePage, DWORD flags, std::wstring* out)
-{
-    if (length == 0) return true;
-    const int count = MultiByteToWideChar(codePage, flags, reinterpret_cast<const char*>(bytes),
-                                          static_cast<int>(length), nullptr, 0);
-    if (count <= 0) return false;
-    out->resize(static_cast<size_t>(count));
-    return MultiByteToWideChar(codePage, flags, reinterpret_cast<const char*>(bytes),
-                               static_cast<int>(length), &(*out)[0], count) == count;
 }
 
 // An edit control breaks lines only at CR LF.
@@ -58,18 +48,7 @@ uint32_t decodeLicenseText(const unsigned char* bytes, size_t length, bool rtf, 
         return ERROR_SUCCESS;
     }
     std::wstring text;
-    if (length >= 2 && (bytes[0] == 0xFF && bytes[1] == 0xFE || bytes[0] == 0xFE && bytes[1] == 0xFF)) {
-        if (length % 2) return ERROR_INVALID_DATA;
-        const bool bigEndian = bytes[0] == 0xFE;
-        for (size_t i = 2; i + 1 < length; i += 2)
-            text += static_cast<wchar_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1]
-                                                   : bytes[i] | (bytes[i + 1] << 8));
-    } else {
-        const size_t mark = length >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-        if (!decodeCodePage(bytes + mark, length - mark, CP_UTF8, MB_ERR_INVALID_CHARS, &text)) {
-            if (mark || !decodeCodePage(bytes, length, CP_ACP, 0, &text)) return ERROR_INVALID_DATA;
-        }
-    }
+    if (!decodeTextFile(bytes, length, &text, nullptr)) return ERROR_INVALID_DATA;
     out->text = withCrLf(text);
     return ERROR_SUCCESS;
 }

@@ -11,9 +11,8 @@ struct LicenseText {
     std::string rtfBytes; // the file as it stands, when rtf
 };
 
-// A ".rtf" file must begin with "{\rtf"; any other file is text: UTF-16
-// with its byte-order mark (either order), UTF-8 with or without one, or,
-// when it is no valid UTF-8, the system's ANSI code page. 0, the file's
+// A ".rtf" file must begin with "{\rtf"; any other file is text as
+// decodeTextFile reads it (platform/TextFileDecoding.h). 0, the file's
 // Win32 error, or ERROR_INVALID_DATA (a file that is neither, or larger
 // than 8 MB).
 uint32_t loadLicenseText(const wchar_t* path, LicenseText* out);

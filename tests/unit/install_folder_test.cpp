@@ -94,7 +94,9 @@ TEST(LicenseText, EncodingsAndRtf)
                                               c.bytes.size(), c.rtf, &license));
         EXPECT_EQ(c.text, license.text);
         EXPECT_EQ(c.rtf && c.result == 0, license.rtf);
-        if (license.rtf) EXPECT_EQ(c.bytes, license.rtfBytes);
+        if (license.rtf) {
+            EXPECT_EQ(c.bytes, license.rtfBytes);
+        }
     }
     LicenseText missing;
     EXPECT_NE(0u, loadLicenseText(L"C:\\no\\such\\licence.txt", &missing));
