@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <servprov.h>
 #include <shellapi.h>
+#include <string>
 
 namespace {
 
@@ -96,6 +97,41 @@ HRESULT launchThroughDesktopShell(const wchar_t* program, const wchar_t* argumen
     return shell->ShellExecute(file.get(), *args.get(), *dir.get(), *verb.get(), *show.get());
 }
 
+HRESULT launchWithShellToken(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory)
+{
+    if (!program || !*program) return E_INVALIDARG;
+    using CreateWithToken = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
+                                          LPSTARTUPINFOW, LPPROCESS_INFORMATION);
+    const auto createWithToken = reinterpret_cast<CreateWithToken>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithTokenW")));
+    if (!createWithToken) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    HWND shell = GetShellWindow();
+    DWORD shellProcess = 0;
+    if (!shell || !GetWindowThreadProcessId(shell, &shellProcess) || !shellProcess)
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess));
+    UniqueHandle token;
+    if (!process || !OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.put()))
+        return HRESULT_FROM_WIN32(GetLastError());
+    UniqueHandle primary;
+    if (!DuplicateTokenEx(token.get(),
+                          TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_SESSIONID,
+                          nullptr, SecurityImpersonation, TokenPrimary, primary.put()))
+        return HRESULT_FROM_WIN32(GetLastError());
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+    if (arguments && *arguments) commandLine += L" " + std::wstring(arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!createWithToken(primary.get(), 0, program, &commandLine[0], 0, nullptr, directory, &startup,
+                         &started))
+        return HRESULT_FROM_WIN32(GetLastError());
+    UniqueHandle startedProcess(started.hProcess);
+    UniqueHandle startedThread(started.hThread);
+    return S_OK;
+}
+
 bool processIsElevated()
 {
     UniqueHandle token;
@@ -113,6 +149,7 @@ LaunchRoute launchAsSignedInUser(const wchar_t* program, const wchar_t* argument
     HRESULT hr = launchThroughDesktopShell(program, arguments, directory);
     if (error) *error = hr;
     if (SUCCEEDED(hr)) return LaunchRoute::DesktopShell;
+    if (SUCCEEDED(launchWithShellToken(program, arguments, directory))) return LaunchRoute::ShellToken;
     // Without the desktop's shell, a process that is not elevated starts the
     // program with the user's token all the same; an elevated one must not.
     if (processIsElevated()) return LaunchRoute::Failed;

@@ -9,6 +9,7 @@
 // starts the program as Explorer would on a double-click.
 enum class LaunchRoute {
     DesktopShell, // started by the desktop's shell, as the signed-in user
+    ShellToken,   // started with a copy of the desktop shell's own token
     Direct,       // this process is not elevated: started directly, with the same token
     Failed,       // not started: no desktop shell, and a direct start would be elevated
 };
@@ -20,6 +21,10 @@ LaunchRoute launchAsSignedInUser(const wchar_t* program, const wchar_t* argument
 
 // The desktop route alone (tests).
 HRESULT launchThroughDesktopShell(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory);
+// The second route, where the shell offers no dispatch object: the shell
+// window's process (Explorer) lends its token to CreateProcessWithTokenW
+// (Windows Vista and later; an administrator holds the privilege it needs).
+HRESULT launchWithShellToken(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory);
 
 // True when this process's token is elevated (an administrator's full token).
 bool processIsElevated();

@@ -333,6 +333,10 @@ void WizardPageSet::launchIfChecked(HWND dialog, SetupController&)
     case LaunchRoute::DesktopShell:
         logLine(L"%ls started through the desktop's shell, as the signed-in user", program);
         break;
+    case LaunchRoute::ShellToken:
+        logLine(L"%ls started with the desktop shell's token, as the signed-in user (desktop shell: 0x%08lX)",
+                program, static_cast<unsigned long>(error));
+        break;
     case LaunchRoute::Direct:
         logLine(L"%ls started directly: the setup is not elevated (desktop shell: 0x%08lX)", program,
                 static_cast<unsigned long>(error));

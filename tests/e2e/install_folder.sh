@@ -155,10 +155,24 @@ LANG=C.UTF-8 wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
 for _ in $(seq 50); do [ -f "$marker.done" ] && break; sleep 0.2; done
 [ "$(grep -c '^args=' "$marker" 2>/dev/null)" = 1 ] || fail "the launch box did not start the program exactly once"
 grep -E 'proc_args.exe started' "$work/wizard.log" || fail "the log does not say how the program was started"
-headless expect_code 0 "the wizard product's removal" "$setup_exe" /UNINSTALL /QUIET
+expect_code 0 "the wizard product's removal" "$setup_exe" /UNINSTALL /QUIET
 [ -d "$drive/Apps/Tessaly Wizard" ] && fail "the uninstall left the wizard's folder"
 rm -rf "$drive/Apps" "$marker" "$marker.done"
 untouched "the wizard install and its removal"
+
+echo "== /S (the hidden wizard) takes /DIR= too"
+expect_code 0 "/S /DIR=" "$setup_exe" /S '/DIR=C:\Apps\Tessaly S'
+[ -f "$drive/Apps/Tessaly S/TessalyTool.exe" ] || fail "/S did not install into C:\Apps\Tessaly S"
+expect_code 0 "setup.exe /UNINSTALL /QUIET" "$setup_exe" /UNINSTALL /QUIET
+[ -d "$drive/Apps/Tessaly S" ] && fail "the uninstall left C:\Apps\Tessaly S"
+untouched "the /S install and its removal"
+# Last, as in the quiet deployment test: after a removal with the product's
+# DLL loaded elsewhere, Wine 8 lets no process of this wineserver session
+# create a window; the tests that follow get a fresh persistent wineserver.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1 || true
 
 [ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
 exit $((failures > 0))
