@@ -105,7 +105,11 @@ HRESULT launchWithShellToken(const wchar_t* program, const wchar_t* arguments, c
     const auto createWithToken = reinterpret_cast<CreateWithToken>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithTokenW")));
     if (!createWithToken) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    // The shell's desktop window, else its taskbar (Wine's explorer names no
+    // shell window; neither is ever a window of the elevated setup).
     HWND shell = GetShellWindow();
+    if (!shell) shell = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!shell) shell = FindWindowW(L"Progman", nullptr);
     DWORD shellProcess = 0;
     if (!shell || !GetWindowThreadProcessId(shell, &shellProcess) || !shellProcess)
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
