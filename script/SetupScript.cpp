@@ -100,7 +100,7 @@ void SetupScript::reset()
 
 uint32_t SetupScript::overrideVariable(const char* name, const wchar_t* value)
 {
-    if (!name || !*name || !value || !*value || encodingId_ < 0) return rc::MissingArgument;
+    if (!name || !*name || !value || !*value || !rawVariables_) return rc::MissingArgument;
     char* narrow = encodeTextExactly(value, codePage());
     if (!narrow) return rc::MissingArgument;
     std::string text(narrow);

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <servprov.h>
 #include <shellapi.h>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -79,6 +80,33 @@ HRESULT desktopShellDispatch(ComPtr<IShellDispatch2>& out)
     return application.queryInterface(IID_IShellDispatch2, out);
 }
 
+bool isExplorer(DWORD processId)
+{
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &length)) return false;
+    const wchar_t* name = wcsrchr(path, L'\\');
+    return _wcsicmp(name ? name + 1 : path, L"explorer.exe") == 0;
+}
+
+// The process of the user's shell: the one that registered the shell window,
+// else Explorer by one of its windows (Wine's explorer registers none and
+// owns the desktop window itself; on Windows that window is the system's,
+// which is not Explorer, so it is never taken).
+DWORD shellProcessId()
+{
+    DWORD id = 0;
+    HWND shell = GetShellWindow();
+    if (shell && GetWindowThreadProcessId(shell, &id) && id) return id;
+    for (HWND window :
+         {FindWindowW(L"Shell_TrayWnd", nullptr), FindWindowW(L"Progman", nullptr), GetDesktopWindow()}) {
+        id = 0;
+        if (window && GetWindowThreadProcessId(window, &id) && id && isExplorer(id)) return id;
+    }
+    return 0;
+}
+
 } // namespace
 
 HRESULT launchThroughDesktopShell(const wchar_t* program, const wchar_t* arguments, const wchar_t* directory)
@@ -105,14 +133,8 @@ HRESULT launchWithShellToken(const wchar_t* program, const wchar_t* arguments, c
     const auto createWithToken = reinterpret_cast<CreateWithToken>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "CreateProcessWithTokenW")));
     if (!createWithToken) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-    // The shell's desktop window, else its taskbar (Wine's explorer names no
-    // shell window; neither is ever a window of the elevated setup).
-    HWND shell = GetShellWindow();
-    if (!shell) shell = FindWindowW(L"Shell_TrayWnd", nullptr);
-    if (!shell) shell = FindWindowW(L"Progman", nullptr);
-    DWORD shellProcess = 0;
-    if (!shell || !GetWindowThreadProcessId(shell, &shellProcess) || !shellProcess)
-        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    const DWORD shellProcess = shellProcessId();
+    if (!shellProcess) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcess));
     UniqueHandle token;
     if (!process || !OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.put()))

@@ -485,6 +485,15 @@ TEST(SetupScript, OverriddenVariableIsExpandedIntoEverythingBuiltOnIt)
     script.setBuiltinMacrosFrom("C:\\Pkg\\", system);
     ASSERT_EQ(0u, script.expand());
     EXPECT_EQ(L"C:\\Program Files (x86)\\Halvoria\\Tessaly", text(script, "InstallDir"));
+
+    // A script without an encoding declaration is in the ANSI code page.
+    const std::string undeclared = "<?xml version=\"1.0\"?><Config><SetupInfo><InstallDir>C:\\P</InstallDir>"
+                                   "<Dir2>$(InstallDir)\\x</Dir2></SetupInfo></Config>";
+    SetupScript ansi;
+    ASSERT_EQ(0u, ansi.loadBytes(undeclared.data(), static_cast<uint32_t>(undeclared.size())));
+    ASSERT_EQ(0u, ansi.overrideVariable("InstallDir", L"D:\\Q"));
+    ASSERT_EQ(0u, ansi.expand());
+    EXPECT_EQ(L"D:\\Q\\x", text(ansi, "Dir2"));
 }
 
 // Run under a chosen system language by tests/e2e/script_language.sh, which
