@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/InstallContext.h"
+#include "platform/Handles.h"
 #include "platform/TextFunctions.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <cwchar>
 
 namespace {
@@ -185,4 +187,19 @@ CommandLineChoice decideCommandLine(int argc, const wchar_t* const* argv, const 
         choice.mode = Install;
     }
     return choice;
+}
+
+CommandLineChoice decideOwnCommandLine(int argc, const wchar_t* const* argv, const wchar_t* commandLine)
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return decideCommandLine(argv ? argc : 0, argv, program, commandLine);
+}
+
+CommandLineChoice processCommandLine()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    UniqueLocal argvOwner(argv);
+    return decideOwnCommandLine(argc, argv, GetCommandLineW());
 }

@@ -41,3 +41,8 @@ bool isUninstallerName(const wchar_t* programPath);
 // `commandLine` is the raw line for "/D=" (null: argv's words, joined by one blank).
 CommandLineChoice decideCommandLine(int argc, const wchar_t* const* argv, const wchar_t* programPath,
                                     const wchar_t* commandLine = nullptr);
+
+// The decision with this program's own file name; argv may be null.
+CommandLineChoice decideOwnCommandLine(int argc, const wchar_t* const* argv, const wchar_t* commandLine = nullptr);
+// The decision for this process: its own command line and file name.
+CommandLineChoice processCommandLine();
