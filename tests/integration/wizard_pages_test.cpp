@@ -36,8 +36,9 @@ TEST_F(WizardPages, LicenceFolderAndLaunchPagesAt144Dpi)
     ASSERT_TRUE(dialogFont(folder_ + L"\\setup.exe", English, dpi, font));
     const HFONT f = static_cast<HFONT>(font.get());
 
-    // Welcome: Next has the focus, Back is there but disabled, no Install yet.
-    EXPECT_TRUE(gui::visible(d, IDC_BTN_NEXT));
+    // Welcome, once the package is prepared: Next has the focus, Back is
+    // there but disabled, no Install yet.
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::visible(d, IDC_BTN_NEXT); }));
     EXPECT_FALSE(gui::visible(d, IDC_BTN_INSTALL));
     EXPECT_TRUE(gui::visible(d, IDC_BTN_BACK));
     EXPECT_FALSE(gui::enabled(d, IDC_BTN_BACK));
@@ -108,8 +109,7 @@ TEST_F(WizardPages, NoElementsNoPages)
     ASSERT_TRUE(run(L""));
     HWND d = dialog("IDS_MAIN_UI_INSTALL_TITLE");
     ASSERT_NE(nullptr, d);
-    ASSERT_TRUE(gui::waitUntil([&] { return IsWindowVisible(d) != FALSE; }));
-    EXPECT_TRUE(gui::visible(d, IDC_BTN_INSTALL));
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::visible(d, IDC_BTN_INSTALL); }));
     for (int id : {IDC_BTN_BACK, IDC_BTN_NEXT, IDC_FOLDER_EDIT, IDC_LICENSE_TEXT, IDC_LAUNCH_CHECK})
         EXPECT_FALSE(gui::visible(d, id)) << id;
     gui::click(d, IDC_BTN_CANCEL);
