@@ -1,6 +1,7 @@
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
 #include "app/ListActionHost.h"
+#include "app/WizardOptions.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
@@ -84,8 +85,11 @@ void logListEnd(const char* list, uint32_t code)
 
 bool SetupController::runActionList(ProgressSink sink, ParamBag* userData)
 {
+    if (context_.mode == Install && (silent_ || quiet_))
+        logUnattendedOptions(*this, quiet_ ? L"/QUIET" : L"/S");
     lastRunCode_ = runMainList(sink, userData);
     logListEnd(mainListName(context_.mode), lastRunCode_);
+    if (lastRunCode_ == rc::Ok && context_.mode == Install) rememberInstallFolder();
     return lastRunCode_ == rc::Ok;
 }
 

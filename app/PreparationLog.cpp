@@ -38,12 +38,14 @@ bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath, 
 {
     const DWORD started = GetTickCount();
     const bool prepared = prepareWorkspaceAndScript(resourceId, scriptPath, progress);
+    // The wizard shows the space the product needs: what the package unpacked to.
+    TreeFigures figures;
+    if (!context_.workspace.empty()) figures = MeasureDirectoryTree(context_.workspace.wide());
+    packageBytes_ = figures.bytes;
     if (!logEnabled()) return prepared;
 
     const unsigned long elapsed = GetTickCount() - started;
     const DWORD resourceSize = packageResourceSize(resourceId);
-    TreeFigures figures;
-    if (!context_.workspace.empty()) figures = MeasureDirectoryTree(context_.workspace.wide());
     logLine(L"Workspace: %ls", context_.workspace.empty() ? L"(none)" : context_.workspace.wide());
     logLine(L"Package %ls in %lu ms: resource %d of %lu bytes, %lu files of %I64u bytes in the workspace",
             prepared ? L"prepared" : L"preparation FAILED", elapsed, resourceId,

@@ -62,6 +62,16 @@ public:
     void setLogPath(const wchar_t* path) { logPath_ = path ? path : L""; }
     // Exit status of the uninstaller's copy when the launcher waited for it ("/QUIET").
     int launcherExitCode() const { return launcherExitCode_; }
+    // The folder of "/DIR=" or "/D=", checked by the caller; taken by an
+    // install in place of the script's InstallDir and of a remembered one.
+    void setRequestedInstallFolder(const std::wstring& folder) { requestedInstallDir_ = folder; }
+    // Installs into `folder` (the wizard's choice): the script is expanded
+    // again with it. False when the script cannot take it.
+    bool chooseInstallFolder(const wchar_t* folder);
+    // The script's own InstallDir, before any choice.
+    const TextValue& defaultInstallFolder() const { return defaultInstallDir_; }
+    // Bytes of the package's files as unpacked into the workspace.
+    uint64_t packageBytes() const { return packageBytes_; }
 
     SetupScript& script() { return script_; }
     InstallContext& context() { return context_; }
@@ -94,6 +104,9 @@ private:
     bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress);
     int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
     void logVersionDecision();
+    bool readProductFacts();
+    bool takeInstallFolder();
+    void rememberInstallFolder();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);
     uint32_t runFinishingList();
     void reportMissingAdministrator();
@@ -115,4 +128,7 @@ private:
     int launcherExitCode_ = 0;
     QuestionAsker questionAsker_;
     std::function<void()> cancelRequest_;
+    std::wstring requestedInstallDir_;
+    TextValue defaultInstallDir_;
+    uint64_t packageBytes_ = 0;
 };

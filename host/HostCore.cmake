@@ -13,6 +13,7 @@ set(HOSTCORE_SOURCES
     platform/Buffers.cpp
     platform/ExactEncoding.cpp
     platform/ProductVersion.cpp
+    platform/TextFileDecoding.cpp
     platform/TextFunctions.cpp
     platform/TextValue.cpp
     platform/native/CodePages.cpp

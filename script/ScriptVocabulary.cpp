@@ -350,6 +350,33 @@ const StringRule kStringRules[kStringCount] = {
      "button of that question: the setup ends the program, as an unattended run does (optional); its third "
      "button is `IDS_BTN_CANCEL`",
      nullptr, "\"Close it for me\"", true},
+    // The wizard's further pages (InstallDirChoice, LicenseFile, LaunchProgram).
+    {"IDS_BTN_BACK", "Back button of a wizard with more than one page (optional)", nullptr,
+     "the built-in English text \"< &Back\"", true},
+    {"IDS_BTN_NEXT", "Next button of a wizard with more than one page (optional)", nullptr,
+     "the built-in English text \"&Next >\"", true},
+    {"IDS_BTN_BROWSE", "Browse button of the folder page (optional)", nullptr,
+     "the built-in English text \"B&rowse...\"", true},
+    {"IDS_FOLDER_PROMPT", "text above the folder box of the folder page (optional)", nullptr,
+     "the built-in English text \"Setup will install the product into this folder. To choose another, type "
+     "it or click Browse.\"",
+     true},
+    {"IDS_SPACE_REQUIRED", "label of the space the product needs, on the folder page (optional)", nullptr,
+     "the built-in English text \"Space required:\"", true},
+    {"IDS_SPACE_AVAILABLE", "label of the free space of the folder's drive (optional)", nullptr,
+     "the built-in English text \"Space available:\"", true},
+    {"IDS_SPACE_SHORT", "reason line when the drive has too little space (optional)", nullptr,
+     "the built-in English text \"The drive has not enough free space for the product.\"", true},
+    {"IDS_FOLDER_UNUSABLE", "reason line when the folder cannot be used; the reason follows (optional)",
+     nullptr, "the built-in English text \"This folder cannot be used:\"", true},
+    {"IDS_LICENSE_PROMPT", "text above the licence on the licence page (optional)", nullptr,
+     "the built-in English text \"Please read the following licence agreement.\"", true},
+    {"IDS_LICENSE_ACCEPT", "accepting choice of the licence page (optional)", nullptr,
+     "the built-in English text \"I &accept the agreement\"", true},
+    {"IDS_LICENSE_DECLINE", "declining choice of the licence page (optional)", nullptr,
+     "the built-in English text \"I &do not accept the agreement\"", true},
+    {"IDS_LAUNCH_PROGRAM", "launch box of the result page (optional)", nullptr,
+     "the built-in English text \"&Run \" followed by ProductName", true},
 };
 
 const char* const kLanguageTags[kLanguageCount] = {"zh_cn", "zh_tw", "en_us"};
@@ -366,6 +393,27 @@ const ProductVariableRule kProductVariables[kProductVariableCount] = {
      "text "
      "as written"},
     {"InstallDir", "the installation folder"},
+};
+
+const SetupOptionRule kSetupOptions[kSetupOptionCount] = {
+    {"InstallDirChoice", AttributeValue::Boolean, "false",
+     "\"true\": the wizard's first page shows the install folder with Browse, the space the product needs "
+     "and the space free on the drive; the choice replaces InstallDir as \"/DIR=\" does",
+     "<InstallDirChoice>true</InstallDirChoice>"},
+    {"LicenseFile", AttributeValue::Path, nullptr,
+     "a licence page before the install: a .txt file (UTF-8, or UTF-16 with its byte-order mark) or an .rtf "
+     "file of the package; Install stays disabled until the user accepts it. /S and /QUIET accept it and "
+     "log so",
+     "<LicenseFile>$(srcroot)PackageFiles\\License.txt</LicenseFile>"},
+    {"LaunchProgram", AttributeValue::Path, nullptr,
+     "a program the result page of a successful interactive install offers to start (\"Run <ProductName>\"); "
+     "it is started as the signed-in user, never elevated, and never by /S or /QUIET. A File action of the "
+     "install list must install it",
+     "<LaunchProgram>$(InstallDir)\\TessalyTool.exe</LaunchProgram>"},
+    {"LaunchArguments", AttributeValue::Text, nullptr, "the command line handed to LaunchProgram",
+     "<LaunchArguments>/welcome</LaunchArguments>"},
+    {"LaunchChecked", AttributeValue::Boolean, "true", "whether the launch box starts checked",
+     "<LaunchChecked>true</LaunchChecked>"},
 };
 
 const SectionRule kSectionRules[kSectionCount] = {
@@ -398,6 +446,14 @@ const MacroRule* findMacroRule(const char* name)
     if (!name) return nullptr;
     for (const MacroRule& macro : kMacroRules)
         if (std::strcmp(macro.name, name) == 0) return &macro;
+    return nullptr;
+}
+
+const SetupOptionRule* findSetupOption(const char* name)
+{
+    if (!name) return nullptr;
+    for (const SetupOptionRule& rule : kSetupOptions)
+        if (std::strcmp(rule.name, name) == 0) return &rule;
     return nullptr;
 }
 

@@ -89,7 +89,7 @@ struct StringRule {
     const char* whenMissing;  // what the engine does when no language has the text
     bool optional = false;    // the engine has a text of its own: scripts need not define it
 };
-constexpr size_t kStringCount = 22;
+constexpr size_t kStringCount = 34;
 extern const StringRule kStringRules[kStringCount];
 
 // The language tags of the string sections, and the one a missing text
@@ -108,6 +108,19 @@ struct ProductVariableRule {
     const char* meaning;
 };
 extern const ProductVariableRule kProductVariables[kProductVariableCount];
+
+// The optional SetupInfo variables that add the wizard's pages and the
+// launch box. A script without them gets the single welcome page.
+struct SetupOptionRule {
+    const char* name;
+    AttributeValue value;     // Boolean, Path or Text
+    const char* defaultValue; // what an absent variable means
+    const char* meaning;
+    const char* example;
+};
+constexpr size_t kSetupOptionCount = 5;
+extern const SetupOptionRule kSetupOptions[kSetupOptionCount];
+const SetupOptionRule* findSetupOption(const char* name);
 
 // Sections of Config.
 struct SectionRule {

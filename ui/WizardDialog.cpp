@@ -153,6 +153,11 @@ void WizardDialog::DoDataExchange(DataExchange& dx)
 bool WizardDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     static_assert(everyEntryHandled(messageMap_), "a message map entry without a handler");
+    if (message == WM_COMMAND && !clicksIgnored_ &&
+        pages_.onCommand(hwnd(), LOWORD(wParam), HIWORD(wParam))) {
+        result = 0;
+        return true;
+    }
     // The shell (re)made the taskbar button: show the run's state on it again.
     if (message == TaskbarProgress::buttonCreatedMessage() && message != 0) {
         taskbar_.attach(hwnd());
@@ -239,6 +244,7 @@ void WizardDialog::layOut(UINT dpi)
 {
     UniqueGdiObject font(createDialogFont(pageFont_, dpi));
     scaler_.apply(hwnd(), dpi, static_cast<HFONT>(font.get()));
+    pages_.placeButtons(hwnd(), scaler_, dpi);
     // The controls hold the new font now; the old one can go.
     if (font) font_ = std::move(font);
     dpi_ = dpi;
@@ -434,6 +440,8 @@ bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
 bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
 {
     if (page_ != Page::Welcome) return true; // one run per dialog
+    if (!pages_.beforeStart(hwnd(), *controller())) return true;
+    pages_.hidePages(hwnd());
     page_ = Page::Running;
     clicksIgnored_ = controller()->silent() != 0;
     enableItem(hwnd(), startButton(), false);
@@ -452,6 +460,7 @@ bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
     if (clicksIgnored_ || page_ != Page::Result) return true;
     page_ = Page::Ending;
     enableItem(hwnd(), IDC_BTN_FINISH, false);
+    pages_.launchIfChecked(hwnd(), *controller());
     answer(1);
     return true;
 }
@@ -539,6 +548,10 @@ bool WizardDialog::onWelcome(WPARAM, LPARAM, LRESULT&)
     page_ = Page::Welcome;
     enableItem(hwnd(), startButton(), true);
     enableItem(hwnd(), IDC_BTN_CANCEL, true);
+    if (install && pages_.setUp(hwnd(), *controller())) {
+        pages_.placeButtons(hwnd(), scaler_, dpi_);
+        return true; // the first page has set the focus
+    }
     // The Start button of the mode is the default button and has the focus.
     SendMessageW(hwnd(), DM_SETDEFID, static_cast<WPARAM>(startButton()), 0);
     SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), startButton())), TRUE);
@@ -575,6 +588,7 @@ bool WizardDialog::onRunEnded(WPARAM wParam, LPARAM lParam, LRESULT&)
     // Clickable once the run waits for it; a silent run finishes by itself.
     enableItem(hwnd(), IDC_BTN_FINISH, false);
     SetDlgItemTextW(hwnd(), IDC_MESSAGE, text ? text->c_str() : L"");
+    if (success && installMode() && !clicksIgnored_) pages_.showLaunchBox(hwnd(), *controller());
 
     runEnded_ = true;
     HWND detail = GetDlgItem(hwnd(), IDC_DETAIL);

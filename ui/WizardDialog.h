@@ -7,6 +7,7 @@
 #include "ui/ModalDialog.h"
 #include "ui/StatusMailbox.h"
 #include "ui/TaskbarProgress.h"
+#include "ui/WizardPageSet.h"
 #include <atomic>
 #include <cstdint>
 
@@ -125,6 +126,7 @@ private:
     TaskbarProgress taskbar_;
     int taskbarPosition_ = -1; // -1: nothing shown
     bool taskbarFailed_ = false;
+    WizardPageSet pages_; // the optional pages before the run and the launch box
 
     // Sized by its initialiser: a declared size larger than the entries
     // would leave null handlers at the end for a message to call.

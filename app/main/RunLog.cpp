@@ -90,6 +90,8 @@ void RunLog::logChoice(const CommandLineChoice& choice)
     logLine(L"Mode: %ls; silent %d, quiet %d, launched as copy %d, help %d; log %ls", modeName(choice.mode),
             choice.silent, choice.quiet, choice.launchedAsCopy, choice.help,
             path_.empty() ? L"-" : path_.c_str());
+    if (choice.installDirGiven) logLine(L"Install folder requested: \"%ls\"", choice.installDir.c_str());
+    for (const std::wstring& argument : choice.ignored) logLine(L"Ignored argument: %ls", argument.c_str());
 }
 
 void RunLog::finish(int exitStatus)

@@ -1,5 +1,6 @@
 #include "app/main/SetupApp.h"
 #include "app/CommandLine.h"
+#include "app/InstallFolder.h"
 #include "app/ExitStatus.h"
 #include "app/SetupController.h"
 #include "app/SetupRun.h"
@@ -34,6 +35,27 @@ int runInWizard(WinApp& app)
     return dialog.exitStatus();
 }
 
+// "/DIR=" or "/D=" of an install: a folder that cannot take the product
+// ends the run before anything is changed. False when it ended.
+bool acceptRequestedFolder(const CommandLineChoice& choice, bool unattended)
+{
+    if (!choice.installDirGiven) return true;
+    if (choice.mode != Install) {
+        logLine(L"The install folder switch is ignored: this run is no install");
+        return true;
+    }
+    const FolderProblem problem = checkInstallFolder(choice.installDir.c_str());
+    if (problem == FolderProblem::None) return true;
+    logLine(L"Install folder \"%ls\" cannot be used: %ls", choice.installDir.c_str(),
+            folderProblemText(problem));
+    if (!unattended) {
+        std::wstring text = L"The install folder \"" + choice.installDir + L"\" cannot be used.\n\n" +
+                            folderProblemText(problem);
+        MessageBoxW(nullptr, text.c_str(), L"Setup", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
+    return false;
+}
+
 } // namespace
 
 BOOL SetupApp::InitInstance()
@@ -45,7 +67,7 @@ BOOL SetupApp::InitInstance()
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     UniqueLocal argvOwner(argv);
     // One decision serves the log, the controller and the launcher.
-    const CommandLineChoice choice = decideOwnCommandLine(argc, argv);
+    const CommandLineChoice choice = decideOwnCommandLine(argc, argv, GetCommandLineW());
     // Before the controller exists: it makes the temporary directory the
     // current one, and a relative "/LOG=" path is relative to the start's.
     RunLog log;
@@ -68,10 +90,18 @@ BOOL SetupApp::InitInstance()
         return FALSE;
     }
 
+    if (!acceptRequestedFolder(choice, unattended)) {
+        setExitCode(ExitStatus::InvalidCommandLine);
+        log.finish(ExitStatus::InvalidCommandLine);
+        return FALSE;
+    }
+
     NamedObjects::startup();
 
     SetupController* controller = SetupController::instance();
     controller->setLogPath(log.path().c_str());
+    if (choice.mode == Install)
+        controller->setRequestedInstallFolder(normalizedInstallFolder(choice.installDir.c_str()));
     int launcherDone = 0;
     if (!controller->handleCommandLine(choice, &launcherDone)) {
         logLine(L"HandleCmdLine Fail: the uninstaller's copy could not be made or started");

@@ -32,7 +32,8 @@ std::wstring usageText(const UsageModes& modes)
             L"/LOG=file\n"
             L"      append a UTF-8 log of the run to the file (its folders are made)\n"
             L"/DIR=folder\n"
-            L"      install into this folder instead of the product's own\n"
+            L"      install into this folder (a full path) instead of the product's own;\n"
+            L"      /D=folder, last and unquoted, does the same\n"
             L"/UNINSTALL\n"
             L"      remove the product\n";
     if (modes.repair) text += L"/REPAIR\n      repair the installed product\n";
@@ -48,6 +49,7 @@ std::wstring usageText(const UsageModes& modes)
             L"3010: success; a restart finishes the work\n"
             L"1602: cancelled by the user, or declined at a version question\n"
             L"1603: failed\n"
-            L"1618: another setup of the product is running";
+            L"1618: another setup of the product is running\n"
+            L"1639: the install folder of /DIR= cannot be used";
     return text;
 }

@@ -611,6 +611,56 @@ TEST(ScriptCheck, PackageFilesMustBeInTheProductFolder)
     EXPECT_EQ(lineOf(text, "Tessaly.reg\\"), findings[1].line); // a file named as a folder
 }
 
+// The wizard's optional elements: a licence the package holds as .txt or
+// .rtf, a launch program the install list puts in place, switches spelled
+// as the engine reads them.
+TEST(ScriptCheck, WizardElementsNameAPackageLicenceAndAnInstalledProgram)
+{
+    const struct {
+        const char* element;
+        int errors, warnings;
+        const char* message;
+    } cases[] = {
+        {"<LicenseFile>$(srcroot)PackageFiles\\License.txt</LicenseFile>", 0, 0, nullptr},
+        {"<LicenseFile>$(srcroot)PackageFiles\\Nope.txt</LicenseFile>", 1, 0,
+         "which the product folder does not hold"},
+        {"<LicenseFile>$(srcroot)PackageFiles\\Logo.png</LicenseFile>", 1, 0, "neither a .txt nor an .rtf"},
+        {"<LicenseFile>C:\\License.txt</LicenseFile>", 1, 0, "must be a file of the package"},
+        {"<LaunchProgram>$(InstallDir)\\Tool\\run.exe</LaunchProgram>", 0, 0, nullptr},
+        {"<LaunchProgram>$(InstallDir)\\single.exe</LaunchProgram><LaunchChecked>false</LaunchChecked>", 0, 0,
+         nullptr},
+        {"<LaunchProgram>$(InstallDir)\\other.exe</LaunchProgram>", 1, 0, "not installed by any File action"},
+        {"<InstallDirChoice>yes</InstallDirChoice>", 0, 1, "only \"true\" turns it on"},
+        {"<LaunchArguments>/x</LaunchArguments>", 0, 1, "no effect without LaunchProgram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        ScriptParts parts;
+        parts.setupInfo = false;
+        parts.body =
+            std::string("<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n"
+                        "<Publisher>H</Publisher>\n<Version>1.0.0.0</Version>\n"
+                        "<InstallDir>$(pf32)\\P</InstallDir>\n") +
+            c.element +
+            "\n</SetupInfo>\n<Action name=\"Insall\">\n"
+            "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(InstallDir)\\Tool\\*\"/>\n"
+            "<File Src=\"$(srcroot)PackageFiles\\License.txt\" Dest=\"$(InstallDir)\\single.exe\"/>\n"
+            "</Action>\n";
+        const std::string text = makeScript(parts);
+        CheckFindings findings;
+        ScriptChecker checker;
+        checker.setProductFolder(kDemoFolder);
+        checker.checkText(text.data(), text.size(), findings);
+        EXPECT_EQ(c.errors, countErrors(findings)) << describe(findings);
+        EXPECT_EQ(c.warnings, countWarnings(findings)) << describe(findings);
+        if (c.message) {
+            ASSERT_FALSE(findings.empty());
+            EXPECT_NE(std::string::npos, findings[0].message.find(c.message)) << describe(findings);
+            EXPECT_EQ(lineOf(text, c.element), findings[0].line);
+        }
+    }
+}
+
 TEST(ScriptCheck, DemoProductScriptPasses)
 {
     CheckFindings findings;

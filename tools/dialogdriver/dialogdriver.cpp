@@ -19,6 +19,11 @@
 //                                                     visible window of that
 //                                                     caption showing the text
 //   dialogdriver count <title>                        visible windows of that caption
+//   dialogdriver type <title> <control id> <text>     replaces an edit box's text,
+//                                                     as typing would (EN_CHANGE)
+//   dialogdriver enabled <title> <control id>         prints 1 or 0
+//   dialogdriver shot <title> <file.png>              saves what the screen shows
+//                                                     of the window (documentation)
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
 //   dialogdriver window-time <program> [arguments...] starts it, prints "window
@@ -32,6 +37,7 @@
 // but nobody can see it.
 #include "platform/Handles.h"
 #include "platform/TextValue.h"
+#include "tests/integration/Screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -359,6 +365,26 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"window-time" && argc >= 3) return timeToWindow(argc - 2, argv + 2);
     if (command == L"answer" && argc >= 5)
         return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
+    if ((command == L"type" && argc >= 5) || (command == L"enabled" && argc >= 4)) {
+        HWND window = findWindow(argv[2]);
+        HWND control = window ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
+        if (!control) return 1;
+        if (command == L"enabled") {
+            std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+            return 0;
+        }
+        return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : 1;
+    }
+    if (command == L"shot" && argc >= 4) {
+        // The window's own pixels at any scale: a per-monitor aware thread
+        // gets no coordinate scaling (Windows 10 1607, Wine).
+        using SetContext = void*(WINAPI*)(void*);
+        const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        if (set) set(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+        HWND window = findWindow(argv[2]);
+        return window && gui::saveScreenshot(window, argv[3]) ? 0 : 1;
+    }
     if (command == L"count" && argc >= 3) {
         int visible = 0;
         findWindow(argv[2], nullptr, &visible);

@@ -19,6 +19,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -682,6 +683,76 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
                      ", which the product folder does not hold");
 }
 
+// The optional wizard variables: a licence the package holds in a form the
+// page can show, a launch program the install list puts in place, switches
+// spelled as the engine reads them.
+bool installedByFileAction(SetupScript& script, const std::wstring& program)
+{
+    std::unique_ptr<ScriptElement> list(script.findList("Action", "Insall"));
+    for (ScriptElement* action = list ? list->first() : nullptr; action; action = list->next()) {
+        TextValue dest;
+        if (std::strcmp(action->name(), "File") != 0 || action->attribute("Dest", dest) != 0) continue;
+        std::wstring target = dest.wide();
+        if (compareWideTextNoCase(target.c_str(), program.c_str()) == 0) return true;
+        // A tree copy ("<folder>\\*") installs whatever lies below its folder.
+        if (target.size() >= 2 && target.compare(target.size() - 2, 2, L"\\*") == 0) {
+            target.resize(target.size() - 1);
+            if (program.size() > target.size() &&
+                compareWideTextNoCase(program.substr(0, target.size()).c_str(), target.c_str()) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void checkSetupOptions(const RawScript& raw, SetupScript* expanded, const std::wstring& productFolder,
+                       CheckFindings& out)
+{
+    if (!expanded) return;
+    bool launches = false;
+    for (const SetupOptionRule& rule : kSetupOptions) {
+        auto found = raw.variables.find(rule.name);
+        if (found == raw.variables.end()) continue;
+        const int line = found->second.line;
+        TextValue value;
+        if (expanded->getString(rule.name, value) != 0) continue;
+        const std::string text = TextValue(value.wide()).coded();
+        const std::string name = rule.name;
+        if (rule.value == AttributeValue::Boolean && compareTextNoCase(text.c_str(), "true") != 0 &&
+            compareTextNoCase(text.c_str(), "false") != 0)
+            addWarning(out, line, name + " is " + quoted(text) + ": only \"true\" turns it on");
+        if (name == "LicenseFile") {
+            const std::wstring path = value.wide();
+            const std::wstring extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::wstring();
+            if (compareWideTextNoCase(extension.c_str(), L".txt") != 0 &&
+                compareWideTextNoCase(extension.c_str(), L".rtf") != 0)
+                addError(out, line, "LicenseFile " + quoted(text) + " is neither a .txt nor an .rtf file");
+            const std::wstring relative = packageRelative(text);
+            std::filesystem::path full;
+            if (relative.empty())
+                addError(out, line, "LicenseFile must be a file of the package: $(srcroot)PackageFiles\\...");
+            else if (!productFolder.empty() &&
+                     (!findInFolder(productFolder, relative, &full) || std::filesystem::is_directory(full)))
+                addError(out, line,
+                         std::string("LicenseFile names ") + TextValue(relative.c_str()).coded() +
+                             ", which the product folder does not hold");
+        } else if (name == "LaunchProgram") {
+            launches = !value.empty();
+            if (launches && !installedByFileAction(*expanded, value.wide()))
+                addError(out, line,
+                         "LaunchProgram " + quoted(text) +
+                             " is not installed by any File action of the list "
+                             "\"Insall\"");
+        }
+    }
+    for (const char* dependent : {"LaunchArguments", "LaunchChecked"}) {
+        auto found = raw.variables.find(dependent);
+        if (!launches && found != raw.variables.end())
+            addWarning(out, found->second.line,
+                       std::string(dependent) + " has no effect without LaunchProgram");
+    }
+}
+
 // Walks each list's raw elements (for their lines) beside the engine's own
 // expanded view of the same list (for the values the actions will see).
 void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstring& productFolder,
@@ -830,5 +901,6 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
         }
     }
     checkActions(raw, expanded, productFolder_, gaps, out);
+    checkSetupOptions(raw, expanded, productFolder_, out);
     gaps.finish();
 }

@@ -216,6 +216,16 @@ void layout(std::string& out)
     out += "| variable | meaning |\n|---|---|\n";
     for (const ProductVariableRule& rule : kProductVariables)
         out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
+    out += "\nOptional `SetupInfo` variables add the wizard's pages and the launch box; a script without "
+           "them gets the single welcome page:\n\n";
+    out += "| variable | value | when absent | meaning | example |\n|---|---|---|---|---|\n";
+    for (const SetupOptionRule& rule : kSetupOptions)
+        out += "| " + code(rule.name) + " | " +
+               (rule.value == AttributeValue::Boolean ? "`true` or `false`"
+                : rule.value == AttributeValue::Path  ? "a path"
+                                                      : "text") +
+               " | " + (rule.defaultValue ? code(rule.defaultValue) : std::string("none")) + " | " +
+               cell(rule.meaning) + " | " + code(rule.example) + " |\n";
     out += "\nA variable defined twice keeps its last definition; a `CustomInfo` variable may replace a "
            "built-in macro of the same name.\n";
 }
