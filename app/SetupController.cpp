@@ -12,11 +12,13 @@
 #include "platform/NamedObjects.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
+#include "platform/TextFunctions.h"
 #include "script/ActionFactory.h"
 #include "services/FileSystem.h"
 
 #include <shlwapi.h>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <utility>
@@ -219,7 +221,17 @@ bool SetupController::scheduleSelfDelete()
     // themselves: "setup.exe /UNINSTALL" started from a distribution folder
     // leaves the file it was started from.
     if (!launchedAsCopy_ && !isUninstallerName(program)) return true;
-    const bool started = startDeleteAfterExit(program);
+    // The copy's private folder goes with it; "rd" removes only an empty one.
+    wchar_t folder[MAX_PATH] = {};
+    if (launchedAsCopy_) {
+        copyWideText(folder, MAX_PATH, program);
+        wchar_t* slash = wcsrchr(folder, L'\\');
+        if (slash) *slash = 0;
+        const wchar_t* name = wcsrchr(folder, L'\\');
+        if (!slash || !name || wcsncmp(name + 1, UninstallCopyPrefix, wcslen(UninstallCopyPrefix)) != 0)
+            folder[0] = 0;
+    }
+    const bool started = startDeleteAfterExit(program, nullptr, folder);
     logLine(L"Self-deletion of %ls after exit: %ls", program, started ? L"started" : L"failed");
     return started;
 }
