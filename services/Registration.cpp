@@ -54,7 +54,8 @@ uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is
 
     if (compareWideTextNoCase(FileExtensionOf(path), L".exe") == 0) {
         bool fits = appendWhole(program, capacity, path) &&
-                    appendWhole(parameters, capacity, registering ? L"/regserver" : L"/unregserver");
+                    appendWhole(parameters, capacity, registering ? L"/regserver" : L"/unregserver") &&
+                    wcslen(program) + wcslen(parameters) + 3 < capacity;
         return fits ? rc::Ok : ERROR_FILENAME_EXCED_RANGE;
     }
 
@@ -68,7 +69,9 @@ uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is
                             wow64 && !is64 ? L"\\SysWow64\\regsvr32.exe" : L"\\System32\\regsvr32.exe") &&
                 (registering || appendWhole(parameters, capacity, L"/u ")) &&
                 appendWhole(parameters, capacity, L"/s \"") && appendWhole(parameters, capacity, path) &&
-                appendWhole(parameters, capacity, L"\"");
+                appendWhole(parameters, capacity, L"\"") &&
+                // The command line started: the quoted program, a blank, the parameters.
+                wcslen(program) + wcslen(parameters) + 3 < capacity;
     return fits ? rc::Ok : ERROR_FILENAME_EXCED_RANGE;
 }
 

@@ -18,8 +18,11 @@ std::vector<std::string> importsOf(const std::string& path)
     ResourceBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     PeImage image;
     std::string error;
-    EXPECT_TRUE(image.read(bytes, &error)) << path << ": " << error;
     std::vector<std::string> names;
+    if (!image.read(bytes, &error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return names;
+    }
     EXPECT_TRUE(image.importedLibraries(&names)) << path;
     return names;
 }

@@ -152,6 +152,7 @@ bool PeImage::fileOffsetOf(uint32_t rva, uint32_t* offset) const
 bool PeImage::importedLibraries(std::vector<std::string>* names) const
 {
     names->clear();
+    if (!fits(bytes_, dataDirectories_ + 8 * kImportDirectory, 8)) return false;
     const uint32_t table = getU32(bytes_, dataDirectories_ + 8 * kImportDirectory);
     if (table == 0) return true;
     uint32_t at = 0;
