@@ -3,10 +3,10 @@
 #include <cwchar>
 
 namespace systemlib {
-SystemLibrary kernel32(L"kernel32.dll");
-SystemLibrary ntdll(L"ntdll.dll");
-SystemLibrary advapi32(L"advapi32.dll");
-SystemLibrary user32(L"user32.dll");
+SystemLibrary kernel32(L"kernel32.dll", true);
+SystemLibrary ntdll(L"ntdll.dll", true);
+SystemLibrary advapi32(L"advapi32.dll", true);
+SystemLibrary user32(L"user32.dll", true);
 SystemLibrary version(L"version.dll");
 SystemLibrary crypt32(L"crypt32.dll");
 } // namespace systemlib
@@ -35,6 +35,7 @@ HMODULE loadByFullPath(const wchar_t* fileName)
 HMODULE SystemLibrary::module()
 {
     if (HMODULE loaded = module_) return loaded;
+    if (imported_) return module_ = GetModuleHandleW(fileName_);
     // The system folder alone. Systems without that search (Windows 7 before
     // its update) refuse the flag; a thread with WOW64 redirection off would
     // find the 64-bit library there: both take the full path instead.
@@ -56,10 +57,6 @@ FARPROC SystemLibrary::address(const char* name)
 void restrictLibrarySearchToSystem()
 {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    // kernel32 is a KnownDLL and loaded with the program: asking it needs no search.
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDirectories = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
-                                       GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                                 : nullptr;
+    const auto setDirectories = systemlib::kernel32.function<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
     if (!setDirectories || !setDirectories(kSearchSystem32)) SetDllDirectoryW(L"");
 }

@@ -8,7 +8,12 @@
 // folder or along PATH, where another process may have put one of that name.
 class SystemLibrary {
 public:
-    explicit constexpr SystemLibrary(const wchar_t* fileName) : fileName_(fileName) {}
+    // `imported`: a KnownDLL the program imports, which the loader mapped at
+    // the start; it is only looked up, never loaded.
+    explicit constexpr SystemLibrary(const wchar_t* fileName, bool imported = false)
+        : fileName_(fileName), imported_(imported)
+    {
+    }
     SystemLibrary(const SystemLibrary&) = delete;
     SystemLibrary& operator=(const SystemLibrary&) = delete;
 
@@ -26,6 +31,7 @@ private:
     FARPROC address(const char* name);
 
     const wchar_t* fileName_;
+    bool imported_;
     HMODULE volatile module_ = nullptr;
 };
 
