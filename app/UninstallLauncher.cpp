@@ -79,9 +79,11 @@ int SetupController::launchUninstallCopy()
     }
     logLine(L"Uninstaller copy %ls starts with: %ls", copy, parameters);
 
+    // Detached: the copy keeps none of this launcher's standard handles, so a
+    // caller that reads the launcher's output is not held until the copy ends.
     PROCESS_INFORMATION info = {};
-    const uint32_t started =
-        StartProgramByPath(copy, parameters, silent_ == 1 || quiet_ == 1, 0, CREATE_SUSPENDED, &info);
+    const uint32_t started = StartProgramByPath(copy, parameters, silent_ == 1 || quiet_ == 1, 0,
+                                                CREATE_SUSPENDED | DETACHED_PROCESS, &info);
     if (started != 0) {
         logLine(L"Uninstaller copy cannot be started (%lu)", static_cast<unsigned long>(started));
         DeleteFileW(copy);
