@@ -17,8 +17,9 @@ bool startDeleteAfterExit(const wchar_t* programPath, wchar_t* commandLine, cons
     wchar_t shell[MAX_PATH] = {};
     if (!SystemProgramPath(L"cmd.exe", shell, MAX_PATH)) return false;
 
-    // The folder is not queued: a restart that the run did not need would be
-    // reported. One left behind is swept by the next launch of its kind.
+    // Only the program waits in the restart queue: a queued folder would count
+    // as a restart the run needs. A folder left behind is swept by the next
+    // launch of its kind.
     MoveFileExW(programPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
     wchar_t shortPath[MAX_PATH] = {};

@@ -225,10 +225,8 @@ bool SetupController::scheduleSelfDelete()
     wchar_t folder[MAX_PATH] = {};
     if (launchedAsCopy_) {
         copyWideText(folder, MAX_PATH, program);
-        wchar_t* slash = wcsrchr(folder, L'\\');
-        if (slash) *slash = 0;
-        const wchar_t* name = wcsrchr(folder, L'\\');
-        if (!slash || !name || wcsncmp(name + 1, UninstallCopyPrefix, wcslen(UninstallCopyPrefix)) != 0)
+        if (!PathRemoveFileSpecW(folder) ||
+            wcsncmp(PathFindFileNameW(folder), UninstallCopyPrefix, wcslen(UninstallCopyPrefix)) != 0)
             folder[0] = 0;
     }
     const bool started = startDeleteAfterExit(program, nullptr, folder);
