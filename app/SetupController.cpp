@@ -144,6 +144,9 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
     if (script_.getString("Version", version) != rc::Ok) return false;
     if (parseVersion(version.wide(), &context_.version) != 0) return false;
     if (script_.getString("InstallDir", context_.installDir) != rc::Ok) return false;
+    // An install of this product that was killed is undone before anything else.
+    recoverInterruptedInstall(context_.productCode.wide());
+    rollbackEnabled_ = rollbackRequested(script_);
     return true;
 }
 

@@ -95,6 +95,15 @@ bool createWorkspace(wchar_t* out, int capacity, UniqueFile* hold)
     DWORD n = GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return false;
     removeStaleWorkspaces(temp);
+    return createPrivateTempFolder(L"OrviktaPackage_", out, capacity, hold);
+}
+
+bool createPrivateTempFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold)
+{
+    if (!prefix || !out || !hold) return false;
+    wchar_t temp[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH) return false;
 
     // Only an elevated setup needs to keep the user's other processes out.
     const bool restricted = tokenIsElevatedAdministrator();
@@ -104,7 +113,7 @@ bool createWorkspace(wchar_t* out, int capacity, UniqueFile* hold)
     for (int attempt = 0; attempt < kWorkspaceAttempts; ++attempt) {
         unsigned number = 0;
         if (!systemRandom(&number, sizeof number)) return false;
-        if (!formatWorkspacePath(temp, number, out, capacity)) return false;
+        if (formatWideText(out, capacity, L"%s%s%08X\\", temp, prefix, number) != 1) return false;
         // Made and opened in one step: the handle is this very directory, and
         // no link at the name is followed.
         UniqueFile created = createDirectory(out, restricted ? &access : nullptr);

@@ -18,6 +18,10 @@ bool formatWorkspacePath(const wchar_t* tempPath, unsigned number, wchar_t* out,
 // the temporary folder). Stale workspaces of earlier runs are removed first.
 bool createWorkspace(wchar_t* out, int capacity, UniqueFile* hold);
 
+// The same for any private folder of a run: "<temp path><prefix>XXXXXXXX\",
+// made new in one step and held, private when elevated; nothing is swept.
+bool createPrivateTempFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold);
+
 // Removes every workspace in `tempPath` that no running setup holds. Links
 // and anything not named like a workspace are left alone.
 void removeStaleWorkspaces(const wchar_t* tempPath);

@@ -312,6 +312,9 @@ const StringRule kStringRules[kStringCount] = {
      nullptr, "a built-in English text"},
     {"IDS_PACKAGE_DAMAGED", "error when the package fails its integrity check (optional)", nullptr,
      "the built-in English text \"The setup package is damaged; download it again\"", true},
+    {"IDS_ROLLBACK_DONE",
+     "added to the failure text when a failed or cancelled install was undone (with Rollback; optional)",
+     nullptr, "a built-in English text", true},
 };
 
 const char* const kLanguageTags[kLanguageCount] = {"zh_cn", "zh_tw", "en_us"};
@@ -324,6 +327,22 @@ const ProductVariableRule kProductVariables[kProductVariableCount] = {
     {"Version", "four parts, such as 1.2.0.0; compared with the DisplayVersion of an installed copy"},
     {"InstallDir", "the installation folder"},
 };
+
+const SetupOptionRule kSetupOptions[kSetupOptionCount] = {
+    {"Rollback",
+     "true: every change of the install list is recorded before it is made, and an install that fails, is "
+     "cancelled (Cancel stays enabled while it runs) or is killed is undone: at once, or by the next start "
+     "of a setup or uninstaller of the product, or at the next sign-in. Exit codes stay 1603 and 1602. "
+     "Uninstall lists are never undone"},
+};
+
+const SetupOptionRule* findSetupOption(const char* name)
+{
+    if (!name) return nullptr;
+    for (const SetupOptionRule& rule : kSetupOptions)
+        if (std::strcmp(rule.name, name) == 0) return &rule;
+    return nullptr;
+}
 
 const SectionRule kSectionRules[kSectionCount] = {
     {"SetupInfo", "one element per variable: the product facts (below) and any others"},

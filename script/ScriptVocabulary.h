@@ -88,7 +88,7 @@ struct StringRule {
     const char* whenMissing;  // what the engine does when no language has the text
     bool optional = false;    // the engine has a text of its own: scripts need not define it
 };
-constexpr size_t kStringCount = 19;
+constexpr size_t kStringCount = 20;
 extern const StringRule kStringRules[kStringCount];
 
 // The language tags of the string sections, and the one a missing text
@@ -104,6 +104,16 @@ struct ProductVariableRule {
     const char* meaning;
 };
 extern const ProductVariableRule kProductVariables[kProductVariableCount];
+
+// Optional SetupInfo variables that switch engine behaviour on; each is
+// "true" or "false" (any case), false when absent.
+constexpr size_t kSetupOptionCount = 1;
+struct SetupOptionRule {
+    const char* name;
+    const char* meaning;
+};
+extern const SetupOptionRule kSetupOptions[kSetupOptionCount];
+const SetupOptionRule* findSetupOption(const char* name);
 
 // Sections of Config.
 struct SectionRule {

@@ -94,21 +94,36 @@ uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wcha
     return mask;
 }
 
-HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
+namespace {
+
+const wchar_t* storePlace(const wchar_t* storeName, DWORD* location)
 {
-    const wchar_t* name = L"MY";
-    DWORD location = CERT_SYSTEM_STORE_CURRENT_USER;
-    if (storeName && storeName[0]) {
-        name = storeName;
-        for (const StoreLocation& known : kKnownStores) {
-            if (compareWideTextNoCase(storeName, known.name) == 0) {
-                name = known.name;
-                location = known.location;
-                break;
-            }
+    *location = CERT_SYSTEM_STORE_CURRENT_USER;
+    if (!storeName || !storeName[0]) return L"MY";
+    for (const StoreLocation& known : kKnownStores) {
+        if (compareWideTextNoCase(storeName, known.name) == 0) {
+            *location = known.location;
+            return known.name;
         }
     }
+    return storeName;
+}
+
+} // namespace
+
+HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
+{
+    DWORD location = 0;
+    const wchar_t* name = storePlace(storeName, &location);
     return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location, name);
+}
+
+std::wstring SystemCertStoreRegistryKey(const wchar_t* storeName, HKEY* root)
+{
+    DWORD location = 0;
+    const wchar_t* name = storePlace(storeName, &location);
+    *root = location == CERT_SYSTEM_STORE_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    return std::wstring(L"SOFTWARE\\Microsoft\\SystemCertificates\\") + name + L"\\Certificates";
 }
 
 uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 #include <cstdint>
+#include <string>
 
 // Certificate files into system stores, and removal of the certificates that
 // belong to a key provider.
@@ -24,6 +25,10 @@ uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wcha
 // their fixed locations; any other name in the current user's location,
 // created when missing. Null with the error in GetLastError.
 HCERTSTORE OpenSystemCertStore(const wchar_t* storeName);
+
+// Where the system keeps that store's certificates in the registry (one key
+// both registry views share).
+std::wstring SystemCertStoreRegistryKey(const wchar_t* storeName, HKEY* root);
 
 // One DER certificate file into the store, replacing an existing copy.
 uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName);

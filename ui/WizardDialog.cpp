@@ -341,7 +341,8 @@ bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
     enableItem(hwnd(), startButton(), false);
     TextValue text;
     lookup(installMode() ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", text);
-    enableItem(hwnd(), IDC_BTN_CANCEL, false);
+    // An install that can be undone can also be cancelled while it runs.
+    enableItem(hwnd(), IDC_BTN_CANCEL, installMode() && controller()->rollbackEnabled());
     enableItem(hwnd(), IDC_BTN_FINISH, false);
     setItemText(hwnd(), IDC_MESSAGE, text);
     startWorker();
@@ -420,6 +421,13 @@ void WizardDialog::showResultPage(bool success)
                               : (install ? "IDS_INSTALL_FAILED" : "IDS_UNINSTALL_FAILED");
     TextValue text;
     lookup(key, text);
+    if (!success && controller()->machineRestored()) {
+        TextValue restored;
+        if (!controller()->lookupString("IDS_ROLLBACK_DONE", restored))
+            restored = L"Everything the setup had changed has been undone: the computer is as it was before.";
+        text += L"\r\n";
+        text += restored;
+    }
     setItemText(hwnd(), IDC_MESSAGE, text);
     SendMessageW(hwnd(), wizard::RunEndedMessage, success ? 1 : 0, 0);
 }

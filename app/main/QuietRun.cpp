@@ -39,6 +39,8 @@ int runQuietly(SetupController* controller)
                                      : (install ? "IDS_INSTALL_FAILED" : "IDS_UNINSTALL_FAILED"),
                              result);
     logLine(L"Result: %ls", result.wide());
+    if (!success && controller->machineRestored())
+        logLine(L"Result: everything the setup had changed has been undone");
     controller->runFinishList();
     controller->cleanUp();
     if (!success) return ExitStatus::Failed;

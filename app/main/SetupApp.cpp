@@ -1,5 +1,6 @@
 #include "app/main/SetupApp.h"
 #include "app/CommandLine.h"
+#include "app/InstallRollback.h"
 #include "app/SetupController.h"
 #include "app/main/QuietRun.h"
 #include "app/main/RunLog.h"
@@ -47,6 +48,15 @@ BOOL SetupApp::InitInstance()
     if (choice.help) {
         // Unattended, nobody could read it: nothing is shown.
         if (!unattended) MessageBoxW(nullptr, usageText(), L"Setup", MB_OK | MB_ICONINFORMATION);
+        setExitCode(ExitStatus::Success);
+        log.finish(ExitStatus::Success);
+        return FALSE;
+    }
+
+    // The copy a RunOnce entry starts at sign-in: it undoes an install that
+    // was killed, and nothing else.
+    if (const wchar_t* product = findRollbackSwitch(argv ? argc : 0, argv)) {
+        recoverInterruptedInstall(product);
         setExitCode(ExitStatus::Success);
         log.finish(ExitStatus::Success);
         return FALSE;

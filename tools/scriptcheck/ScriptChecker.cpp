@@ -677,6 +677,17 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
                      "Version " + quoted(TextValue(value.wide()).coded()) +
                          " is not a four-part version such as 1.2.0.0");
     }
+    // A switch written as anything but true or false would silently mean false.
+    for (const SetupOptionRule& rule : kSetupOptions) {
+        auto found = raw.variables.find(rule.name);
+        if (found == raw.variables.end()) continue;
+        TextValue value;
+        script.getString(rule.name, value);
+        if (compareWideTextNoCase(value.wide(), L"true") != 0 && compareWideTextNoCase(value.wide(), L"false") != 0)
+            addError(out, found->second.line,
+                     std::string(rule.name) + " " + quoted(TextValue(value.wide()).coded()) +
+                         " is neither true nor false");
+    }
 }
 
 // Replays the engine's passes with the stand-in folder values; true when the

@@ -216,6 +216,10 @@ void layout(std::string& out)
     out += "| variable | meaning |\n|---|---|\n";
     for (const ProductVariableRule& rule : kProductVariables)
         out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
+    out += "\nOptional switches in `SetupInfo` (`true` or `false`, any case; `false` when absent):\n\n";
+    out += "| variable | when true |\n|---|---|\n";
+    for (const SetupOptionRule& rule : kSetupOptions)
+        out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
     out += "\nA variable defined twice keeps its last definition; a `CustomInfo` variable may replace a "
            "built-in macro of the same name.\n";
 }
