@@ -11,12 +11,14 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <cwchar>
 #include <vector>
 
 namespace {
 
 constexpr wchar_t kFolderPrefix[] = L"OrviktaRollback_";
+constexpr wchar_t kPointerParent[] = L"Software\\Orvikta";
 constexpr wchar_t kPointerKey[] = L"Software\\Orvikta\\Rollback";
 constexpr wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kRollbackSwitch[] = L"/ROLLBACK=";
@@ -35,6 +37,20 @@ std::wstring runOnceName(const wchar_t* productCode)
     return std::wstring(L"OrviktaRollback ") + productCode;
 }
 
+// Deletes the key when nothing is left in it.
+void removeEmptyKey(HKEY hive, const wchar_t* subkey)
+{
+    UniqueRegKey key;
+    if (RegOpenKeyExW(hive, subkey, 0, RegAccessMask(false, 0), key.put()) != ERROR_SUCCESS) return;
+    DWORD subkeys = 1, values = 1;
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0)
+        return;
+    key.reset();
+    DeleteRegKey(hive, subkey, 0);
+}
+
 void removeRegistryTraces(HKEY hive, const wchar_t* productCode)
 {
     const std::wstring name = runOnceName(productCode);
@@ -42,6 +58,8 @@ void removeRegistryTraces(HKEY hive, const wchar_t* productCode)
     RegLocation runOnce{hive, kRunOnceKey, name.c_str(), 0};
     DeleteRegValue(&pointer);
     DeleteRegValue(&runOnce);
+    removeEmptyKey(hive, kPointerKey);
+    removeEmptyKey(hive, kPointerParent);
 }
 
 class HandleReader : public appended::FileReader {
@@ -136,18 +154,53 @@ void logOutcome(const RollbackOutcome& outcome)
             outcome.failed == 0 ? L"is restored as it was before the setup" : L"is NOT fully restored");
 }
 
-// Owned by the Administrators group or by SYSTEM: made by an elevated setup,
-// not planted by a process of lower rights.
-bool ownedByAdministrators(HANDLE folder)
+// The owner of a folder as a SID, empty when it cannot be read.
+std::vector<BYTE> ownerOf(HANDLE folder)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<BYTE> sid;
     if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool trusted = owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                                   IsWellKnownSid(owner, WinLocalSystemSid));
+                        &descriptor) == ERROR_SUCCESS &&
+        owner && IsValidSid(owner))
+        sid.assign(static_cast<BYTE*>(owner), static_cast<BYTE*>(owner) + GetLengthSid(owner));
     LocalFree(descriptor);
+    return sid;
+}
+
+// The owner a private folder that this process makes gets: the
+// Administrators group for an elevated administrator under UAC.
+std::vector<BYTE> ownerOfOwnFolders()
+{
+    wchar_t probe[MAX_PATH] = {};
+    UniqueFile hold;
+    if (!createPrivateTempFolder(L"OrviktaProbe_", probe, MAX_PATH, &hold)) return std::vector<BYTE>();
+    std::vector<BYTE> owner = ownerOf(hold.get());
+    hold.reset();
+    RemoveDirectoryW(probe);
+    return owner;
+}
+
+// Owned by the Administrators group, by SYSTEM or by whoever owns what this
+// elevated process makes: made by an elevated setup, not planted by a
+// process of lower rights (whose folders the user owns).
+bool ownedByAdministrators(HANDLE folder)
+{
+    std::vector<BYTE> found = ownerOf(folder);
+    if (found.empty()) return false;
+    PSID owner = found.data();
+    bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
+    if (!trusted) {
+        std::vector<BYTE> own = ownerOfOwnFolders();
+        trusted = !own.empty() && EqualSid(owner, own.data());
+    }
+    if (!trusted) {
+        wchar_t* text = nullptr;
+        if (ConvertSidToStringSidW(owner, &text)) {
+            logLine(L"Rollback: the journal's folder is owned by %ls", text);
+            LocalFree(text);
+        }
+    }
     return trusted;
 }
 

@@ -263,10 +263,11 @@ bool undo(const Step& step, RollbackOutcome& outcome)
         break;
     }
     case RemoveFolder: {
+        // Nothing in it was there before the run.
         const std::wstring path = in.text();
         if (!IsDirectory(path.c_str())) return true;
-        code = RemoveDirectoryW(path.c_str()) ? 0 : lastError();
-        logStep(L"removed new folder", path, code);
+        code = DeleteDirectoryTree(path.c_str());
+        logStep(L"removed new folder with what the run put in it:", path, code);
         break;
     }
     case MoveBack: {
@@ -367,6 +368,7 @@ std::vector<Step> readSteps(const std::wstring& folder)
 uint32_t UndoJournal::open(const wchar_t* folder)
 {
     close();
+    createdFolders_.clear();
     folder_ = withoutClosingSlash(folder) + L"\\";
     volume_ = volumeOf(folder_);
     const std::wstring path = folder_ + kJournalFileName;
@@ -405,8 +407,18 @@ uint32_t UndoJournal::markAction(const wchar_t* text)
     return append(record);
 }
 
+bool UndoJournal::insideCreatedFolder(const std::wstring& path) const
+{
+    for (const std::wstring& folder : createdFolders_)
+        if (path.size() > folder.size() && path[folder.size()] == L'\\' &&
+            _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0)
+            return true;
+    return false;
+}
+
 uint32_t UndoJournal::willCreateFile(const wchar_t* path)
 {
+    if (insideCreatedFolder(withoutClosingSlash(path))) return 0;
     RecordWriter record;
     record.number(RemoveFile);
     record.text(path);
@@ -415,10 +427,14 @@ uint32_t UndoJournal::willCreateFile(const wchar_t* path)
 
 uint32_t UndoJournal::willCreateFolder(const wchar_t* path)
 {
+    const std::wstring folder = withoutClosingSlash(path);
+    if (insideCreatedFolder(folder)) return 0;
     RecordWriter record;
     record.number(RemoveFolder);
-    record.text(withoutClosingSlash(path).c_str());
-    return append(record);
+    record.text(folder.c_str());
+    if (uint32_t result = append(record)) return result;
+    createdFolders_.push_back(folder);
+    return 0;
 }
 
 std::wstring UndoJournal::backupNameFor(const std::wstring& path)

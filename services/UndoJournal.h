@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The undo journal of one install: a file of records in a private folder,
 // each record written and flushed to disk before the change it undoes, and
@@ -40,11 +41,15 @@ public:
 private:
     uint32_t append(const class RecordWriter& record);
     std::wstring backupNameFor(const std::wstring& path);
+    bool insideCreatedFolder(const std::wstring& path) const;
 
     std::wstring folder_; // with a closing backslash
     std::wstring volume_; // the folder's volume
     UniqueFile file_;
     uint32_t backups_ = 0;
+    // Folders this run made: undoing one removes it with all it holds, so
+    // nothing created inside it needs a record of its own.
+    std::vector<std::wstring> createdFolders_;
 };
 
 struct RollbackOutcome {
