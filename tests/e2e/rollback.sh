@@ -25,7 +25,7 @@ win() { winepath -w "$1"; }
 
 make_setup() {
     (cd "$build/bin" && wine setupbuilder.exe "$(win "$1")" setup.exe "$(win "$2")") >"$work/builder.log" 2>&1 ||
-        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
+        { cat "$work/builder.log" >&2; echo "FAIL: the setup builder refused $1" >&2; exit 1; }
 }
 
 # A tree of 300 files for the products that copy one.
@@ -92,13 +92,13 @@ snapshot() (
         (cd "$root" && find . -type f -printf "$d/%P file %s %T@\n" && find . -type d -printf "$d/%P folder\n") | sort
     done
     for f in windows/syswow64/TessalyCore.dll windows/system32/TessalyCore.dll; do
-        [ -e "$drive/$f" ] && stat -c "$f %s %Y" "$drive/$f"
+        [ -e "$drive/$f" ] && stat -c "$f file %s %Y" "$drive/$f"
     done
     (cd "$(tessaly_temp)" && ls -d OrviktaRollback_* 2>/dev/null | sed 's/^/journal /')
     # The uninstaller's copy and the busy files it parks go at the restart
     # under random names.
     LANG=C.UTF-8 wine cmd /c "$(win "$work/registry.bat")" 2>/dev/null | tr -d '\r' | grep -v '^$' |
-        sed -E 's/_@[0-9A-F]+\.tmp/_@N.tmp/g; s/Uninstallation_[0-9A-F]+\.exe/Uninstallation_N.exe/g'
+        sed -E 's/_@[0-9A-Fa-f]+\.tmp/_@N.tmp/g; s/Uninstallation_[0-9A-Fa-f]+\.exe/Uninstallation_N.exe/g'
     tessaly_driver processes | grep -i -E 'Tessaly(Agent|Tool)\.exe' | sort | sed 's/^/process /'
 )
 EXTRA_FOLDERS=()
@@ -145,20 +145,42 @@ setup_log() { echo "$work/$1.log"; }
 # The setup and the programs it started (as a power cut would end them), not
 # the driver that started the setup (its command line names the setup too).
 # A registration tool left running would hold the driver's output open.
+# Only processes of this test's prefix: other tests may run beside it.
 setup_pids() {
     local p
     for p in $(pgrep -f "$1|regsvr32|regedit|Tessaly(Agent|Tool)"); do
-        grep -q dialogdriver "/proc/$p/cmdline" 2>/dev/null || echo "$p"
+        grep -q dialogdriver "/proc/$p/cmdline" 2>/dev/null && continue
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
     done
+}
+# A power cut: the setup and, once more a moment later, what it started
+# while it was being killed.
+power_cut() {
+    local pids
+    pids=$(setup_pids "$1")
+    [ -n "$pids" ] && kill -9 $pids
+    sleep 0.5
+    pids=$(setup_pids "$1")
+    [ -n "$pids" ] && kill -9 $pids
 }
 # Copied files carry the time they were extracted: installs are compared
 # without file times.
 untimed() { sed -E 's/ file ([0-9]+) [0-9.]+$/ file \1/' | grep -v '^process '; }
 
+# What earlier tests in this prefix left of the product goes first.
+cat >"$work/reset.bat" <<'BAT'
+@reg delete "HKLM\SOFTWARE\Halvoria" /f /reg:32 >nul 2>nul
+@reg delete "HKLM\SOFTWARE\Halvoria" /f /reg:64 >nul 2>nul
+@reg delete "HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run" /v TessalyHelper /f /reg:32 >nul 2>nul
+BAT
+wine cmd /c "$(win "$work/reset.bat")" >/dev/null 2>&1
+rm -rf "$drive/Program Files (x86)/Halvoria" "$drive/users/Public/Desktop/Tessaly Tool.lnk" \
+    "$drive/windows/Tasks/Tessaly Update Check.job"
+
 # --- 1. Killed at several moments, then started again ----------------------
 # A longer install: the tree of 300 files, then the demo's own list. The kill
 # falls at 5 moments: inside the tree copy, at DelRegister, at the registered
-# component, among the uninstall record's values, at the certificate. Each
+# component, among the uninstall record's values, in the registry file. Each
 # moment costs three runs (killed, again, uninstall) of some seconds under
 # Wine, so 5 keep the suite short; the moments are chosen by the log and the
 # files copied, not by time.
@@ -176,7 +198,7 @@ code=$(run_setup "$(tessaly_dir)/Uninstall.exe" /QUIET)
 tessaly_driver wait-no-process TessalyAgent.exe 20000 >/dev/null
 snapshot >"$work/clean.txt"
 
-for moment in 'Insall 1/' 'Insall 5/' 'Insall 8/' 'Insall 15/' 'Insall 28/'; do
+for moment in 'Insall 1/' 'Insall 5/' 'Insall 8/' 'Insall 15/' 'Insall 22/'; do
     name=${moment//[ \/]/_}
     clear_restart_queue
     log=$(setup_log "killed-$name")
@@ -191,8 +213,7 @@ for moment in 'Insall 1/' 'Insall 5/' 'Insall 8/' 'Insall 15/' 'Insall 28/'; do
             sleep 0.02
         done
     fi
-    pids=$(setup_pids 'long\.exe')
-    [ -n "$pids" ] && kill -9 $pids
+    power_cut 'long\.exe'
     wait $runner 2>/dev/null
     grep -q "Action start: $moment" "$log" || fail "kill at $moment: the moment never came"
     grep -q "List Insall ended" "$log" && fail "kill at $moment: the install ended before the kill"
@@ -208,15 +229,17 @@ for moment in 'Insall 1/' 'Insall 5/' 'Insall 8/' 'Insall 15/' 'Insall 28/'; do
 done
 
 
+echo "killed installs: done"
 # --- 2. A failing last action, for each kind of change ----------------------
 # Each product keeps the demo's first <kept> actions and then fails (a file
 # that is not in the package). The positions end the list right after each
 # kind: DelFile, DelRegister, the tree copy, the registered component, the
 # uninstall record, the registry file, the shortcuts, the zone, the task, the
-# certificate. What existed before is restored, what is new goes.
+# certificate. What existed before is restored, what is new goes. (A program
+# that does not exist fails to start: a failure the list does not forgive.)
 clear_restart_queue
 seed
-failing='<File Src="$(PackageDir)\no-such-file.dll" Dest="$(InstallDir)\no-such-file.dll"/>'
+failing='<StartProcess Src="C:\no\such\program.exe"/>'
 snapshot >"$work/seeded.txt"
 for kept in 3 4 5 7 20 22 24 25 26 27; do
     product "fail-after-$kept" "$kept" "$failing" >/dev/null
@@ -244,6 +267,7 @@ for kind in RegCertFile SetAppTaskScheduler CreateShortcut RunRegFile AddRegiste
         fail "the rollback log does not name the $kind it undid"
 done
 
+echo "failing lists: done"
 # --- 3. Cancel while the install runs ----------------------------------------
 # Cancel stays enabled; pressing it in the tree copy undoes everything: 1602.
 log=$(setup_log cancelled)
@@ -258,6 +282,7 @@ code=$(cat "$work/cancel-code.txt")
 [ "$code" = 1602 ] || fail "cancelled install: exit code $code, not 1602"
 expect_same "cancelled install" "$work/seeded.txt" <(snapshot)
 
+echo "cancel: done"
 # --- 4. Destination disk full -------------------------------------------------
 # A 1 MB tmpfs mapped as drive R:; the install folder goes there and the tree
 # of 300 files does not fit. Needs the right to mount (root in CI's container).
