@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/InstallContext.h"
+#include "platform/Handles.h"
 #include "platform/TextFunctions.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <cwchar>
 
 namespace {
@@ -87,4 +89,19 @@ CommandLineChoice decideCommandLine(int argc, const wchar_t* const* argv, const 
         choice.mode = Install;
     }
     return choice;
+}
+
+CommandLineChoice decideOwnCommandLine(int argc, const wchar_t* const* argv)
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return decideCommandLine(argv ? argc : 0, argv, program);
+}
+
+CommandLineChoice processCommandLine()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    UniqueLocal argvOwner(argv);
+    return decideOwnCommandLine(argc, argv);
 }

@@ -26,3 +26,8 @@ bool isUninstallerName(const wchar_t* programPath);
 
 // The whole decision: the switches, else the file name (Install or UninstallLauncher).
 CommandLineChoice decideCommandLine(int argc, const wchar_t* const* argv, const wchar_t* programPath);
+
+// The decision with this program's own file name; argv may be null.
+CommandLineChoice decideOwnCommandLine(int argc, const wchar_t* const* argv);
+// The decision for this process: its own command line and file name.
+CommandLineChoice processCommandLine();

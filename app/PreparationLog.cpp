@@ -57,10 +57,10 @@ const wchar_t* relationText(VersionRelation relation)
 
 } // namespace
 
-bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
+bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress)
 {
     const DWORD started = GetTickCount();
-    const bool prepared = prepareWorkspaceAndScript(resourceId, scriptPath);
+    const bool prepared = prepareWorkspaceAndScript(resourceId, scriptPath, progress);
     if (!logEnabled()) return prepared;
 
     const unsigned long elapsed = GetTickCount() - started;

@@ -98,7 +98,8 @@ void SetupController::setAdministratorCheck(bool (*check)())
     administratorCheck_ = check;
 }
 
-bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath)
+bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath,
+                                                ExtractionProgress* progress)
 {
     if (!scriptPath || !*scriptPath) return false;
 
@@ -117,9 +118,10 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
         archive.attach(data, size);
         std::vector<PackageEntry> entries;
         if (!archive.readTree(&entries)) return false;
-        if (!archive.extract(entries, nullptr, context_.workspace.wide())) return false;
+        if (!archive.extract(entries, nullptr, context_.workspace.wide(), progress)) return false;
     } else {
-        appended::Outcome outcome = appended::extractAppendedPackage(nullptr, context_.workspace.wide());
+        appended::Outcome outcome =
+            appended::extractAppendedPackage(nullptr, context_.workspace.wide(), progress);
         if (outcome == appended::Outcome::Damaged) reportDamagedPackage(*this);
         if (outcome != appended::Outcome::Extracted) return false;
     }

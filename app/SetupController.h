@@ -10,6 +10,8 @@
 #include <string>
 
 class ActionFactory;
+class ExtractionProgress;
+struct CommandLineChoice;
 class ParamBag;
 
 enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlder = 2, InstalledNewer = 3 };
@@ -27,11 +29,14 @@ public:
     SetupController(const SetupController&) = delete;
     SetupController& operator=(const SetupController&) = delete;
 
-    // Command line and launcher.
-    int handleCommandLine(int* launcherDone);
+    // Command line and launcher: takes the mode and flags of the decided
+    // command line; starts the uninstaller's copy in mode UninstallLauncher.
+    int handleCommandLine(const CommandLineChoice& choice, int* launcherDone);
     int launchUninstallCopy();
 
-    bool preparePackage(int resourceId, const wchar_t* scriptPath);
+    // Unpacks the package into a new workspace and loads its script;
+    // `progress` (may be null) sees the unpacking and may stop it.
+    bool preparePackage(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress = nullptr);
     bool claimSingleInstance(const char* mutexName);
     bool compareInstalledVersion(VersionRelation* relation);
     bool lookupString(const char* key, TextValue& out);
@@ -75,7 +80,7 @@ public:
     void setAdministratorCheck(bool (*check)());
 
 private:
-    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath);
+    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress);
     int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
     void logVersionDecision();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);

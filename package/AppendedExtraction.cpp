@@ -1,6 +1,7 @@
 #include "package/AppendedFormat.h"
 #include "package/AppendedPackage.h"
 #include "package/BranchFilter.h"
+#include "package/ExtractionProgress.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/Sha256.h"
@@ -53,8 +54,9 @@ struct DCtxDeleter {
 // anything that does not fit the format; `Failed` when the disk refuses.
 class RecordReader {
 public:
-    RecordReader(HandleReader& input, uint64_t packageSize, const wchar_t* workspace, Sha256& packageHash)
-        : input_(input), left_(packageSize), workspace_(workspace), packageHash_(packageHash),
+    RecordReader(HandleReader& input, uint64_t packageSize, const wchar_t* workspace, Sha256& packageHash,
+                 ExtractionCount& count)
+        : input_(input), left_(packageSize), workspace_(workspace), packageHash_(packageHash), count_(count),
           in_(kReadPiece), out_(kWritePiece)
     {
     }
@@ -101,6 +103,7 @@ public:
                 result = writeFile(path, (head[1] & FlagBranchFilter) != 0);
             }
             if (result != Outcome::Extracted) return result;
+            if (!count_.addFile()) return Outcome::Stopped;
             ++records;
         }
     }
@@ -196,6 +199,10 @@ private:
                 if (!input_.readNext(in_.data(), n)) return false;
                 packageHash_.update(in_.data(), n);
                 left_ -= n;
+                if (!count_.addBytes(n)) {
+                    status_ = Outcome::Stopped;
+                    return false;
+                }
                 inPos_ = 0;
                 inEnd_ = n;
             }
@@ -227,6 +234,7 @@ private:
     uint64_t left_;
     std::wstring workspace_;
     Sha256& packageHash_;
+    ExtractionCount& count_;
     std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context_;
     std::vector<unsigned char> in_, out_, piece_;
     size_t inPos_ = 0, inEnd_ = 0, outPos_ = 0, outEnd_ = 0;
@@ -236,7 +244,7 @@ private:
 
 } // namespace
 
-Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
+Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace, ExtractionProgress* progress)
 {
     wchar_t own[MAX_PATH] = {};
     if (!program) {
@@ -276,8 +284,11 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
     std::wstring root(workspace);
     if (root.back() != L'\\') root += L'\\';
     Sha256 hash;
-    RecordReader records(reader, trailer.packageSize, root.c_str(), hash);
+    ExtractionCount count(progress, trailer.packageSize);
+    RecordReader records(reader, trailer.packageSize, root.c_str(), hash, count);
     Outcome outcome = records.run();
+    // A stop shows as a short stream to the readers: told apart here.
+    if (count.stopped()) return Outcome::Stopped;
     unsigned char padding[Alignment];
     size_t paddingSize = size_t(trailerAt - trailer.packageOffset - trailer.packageSize);
     if (!records.drain() || !reader.readNext(padding, paddingSize)) return Outcome::Damaged;

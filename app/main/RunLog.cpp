@@ -2,7 +2,7 @@
 #include "app/InstallContext.h"
 #include "app/ProcessTokens.h"
 #include "platform/SystemFacts.h"
-#include "ui/ExitStatus.h"
+#include "app/ExitStatus.h"
 
 #include <windows.h>
 

@@ -2,9 +2,10 @@
 # Unattended deployment of the demo product, as SCCM, Intune or winget run it:
 # "setup.exe /QUIET /LOG=..." and "Uninstall.exe /QUIET" with no display at
 # all (Wine without DISPLAY creates no window, like a service's session without
-# a desktop); the launcher's exit code is its copy's (0, 1603, 3010); the log
-# holds every action with its code; a killed run leaves the log up to the
-# action that was running; a silent second instance ends 1618 at once;
+# a desktop; a /S install needs none either); the launcher's exit code is its
+# copy's (0, 1603, 3010); the log holds every action with its code; a killed
+# run leaves the log up to the action that was running; a silent second
+# instance ends 1618 at once;
 # "setup.exe /UNINSTALL" from the distribution folder keeps that setup.exe.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
@@ -117,10 +118,11 @@ wait $help
 [ "$(cat "$work/help.code")" = 0 ] || fail "/HELP exit code $(cat "$work/help.code")"
 removed "/?"
 
-echo "== no desktop: /S cannot create its wizard and fails (1603, not 1602)"
-headless expect_code 1603 "/S without a desktop" "$setup_exe" /S "/LOG=$(win "$work/nodesktop.log")"
-grep -q 'The wizard window could not be created' "$work/nodesktop.log" || fail "no log line says why /S failed"
-removed "the failed /S"
+echo "== no desktop: a /S install needs no window: it installs as /QUIET does"
+headless expect_code 0 "/S without a desktop" "$setup_exe" /S "/LOG=$(win "$work/nodesktop.log")"
+grep -qE '^file .*\\TessalyTool.exe version 1\.2\.0\.0' <<<"$(tessaly_state)" || fail "/S without a desktop installed nothing"
+headless expect_code 0 "setup.exe /UNINSTALL /QUIET after /S" "$setup_exe" /UNINSTALL /QUIET
+removed "the /S install and its removal"
 
 echo "== no desktop: setup.exe /QUIET installs"
 start=$(date +%s%N)

@@ -150,7 +150,7 @@ setup_pids() {
     local p
     for p in $(pgrep -f "$1|regsvr32|regedit|Tessaly(Agent|Tool)"); do
         grep -q dialogdriver "/proc/$p/cmdline" 2>/dev/null && continue
-        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+        tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
     done
 }
 # A power cut: the setup and, once more a moment later, what it started

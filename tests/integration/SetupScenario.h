@@ -3,6 +3,7 @@
 // setup script with the wizard's strings and action lists of the test's
 // choosing.
 #include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 #include "platform/Handles.h"
 #include "tools/packager/PackageWriter.h"
 #include <map>
@@ -10,12 +11,7 @@
 
 namespace scenario {
 
-inline std::wstring tempDirectory()
-{
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return dir;
-}
+using testsupport::tempDirectory;
 
 inline std::wstring widen(const std::string& utf8)
 {

@@ -120,6 +120,8 @@ protected:
     }
     void TearDown() override
     {
+        // A failed ASSERT skips a test's own reset: no destroyed sink stays installed.
+        setLogSink(nullptr);
         // Never let the controller's clean-up delete the test program.
         controller_.setRunMode(Install, 0);
         DeleteFileW(path_.c_str());

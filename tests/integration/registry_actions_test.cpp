@@ -11,6 +11,7 @@
 #include "platform/SystemFacts.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -209,9 +210,7 @@ class RegFile {
 public:
     RegFile()
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"Orvikta Reg Files";
+        dir_ = testsupport::tempPath(L"Orvikta Reg Files");
         path_ = dir_ + L"\\import me.reg";
         CreateDirectoryW(dir_.c_str(), nullptr);
         FILE* file = _wfopen(path_.c_str(), L"wb");

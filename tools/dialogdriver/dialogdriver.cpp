@@ -19,6 +19,9 @@
 //   dialogdriver count <title>                        visible windows of that caption
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
+//   dialogdriver window-time <program> [arguments...] starts it, prints "window
+//                                                     <ms>" once a window of it
+//                                                     can be seen, and ends it
 //   dialogdriver run <program> [arguments...]         runs it, waits, prints
 //                                                     "exit <code>" with the whole
 //                                                     32-bit code (a Unix shell
@@ -233,7 +236,8 @@ std::wstring quoteArgument(const std::wstring& argument)
     return quoted + L"\"";
 }
 
-int runProgram(int argc, wchar_t** argv)
+// Starts the program with its arguments; the process, or none (told on stderr).
+UniqueHandle startProgram(int argc, wchar_t** argv, DWORD* pid = nullptr)
 {
     std::wstring commandLine;
     for (int i = 0; i < argc; ++i) commandLine += (i ? L" " : L"") + quoteArgument(argv[i]);
@@ -243,10 +247,51 @@ int runProgram(int argc, wchar_t** argv)
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info)) {
         std::fprintf(stderr, "dialogdriver: cannot start the program (error %lu)\n", GetLastError());
-        return 1;
+        return UniqueHandle();
     }
-    UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
+    if (pid) *pid = info.dwProcessId;
+    return UniqueHandle(info.hProcess);
+}
+
+struct OwnWindow {
+    DWORD pid;
+    bool seen;
+};
+
+BOOL CALLBACK matchVisibleOfProcess(HWND window, LPARAM param)
+{
+    OwnWindow* search = reinterpret_cast<OwnWindow*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid && visibleOnScreen(window)) search->seen = true;
+    return !search->seen;
+}
+
+// The time from the program's start until a window of it can be seen; the
+// program is ended then (a benchmark of how soon a user sees a setup).
+int timeToWindow(int argc, wchar_t** argv)
+{
+    const DWORD started = GetTickCount();
+    DWORD pid = 0;
+    UniqueHandle process = startProgram(argc, argv, &pid);
+    if (!process) return 1;
+    OwnWindow search = {pid, false};
+    while (WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
+        EnumWindows(matchVisibleOfProcess, reinterpret_cast<LPARAM>(&search));
+        if (!search.seen) continue;
+        std::printf("window %lu ms\n", GetTickCount() - started);
+        TerminateProcess(process.get(), 1);
+        return 0;
+    }
+    std::printf("no window; ended after %lu ms\n", GetTickCount() - started);
+    return 1;
+}
+
+int runProgram(int argc, wchar_t** argv)
+{
+    UniqueHandle process = startProgram(argc, argv);
+    if (!process) return 1;
     WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
@@ -287,6 +332,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
     if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
+    if (command == L"window-time" && argc >= 3) return timeToWindow(argc - 2, argv + 2);
     if (command == L"answer" && argc >= 5)
         return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
     if (command == L"count" && argc >= 3) {

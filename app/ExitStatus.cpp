@@ -1,4 +1,4 @@
-#include "ui/ExitStatus.h"
+#include "app/ExitStatus.h"
 #include "app/RestartQueue.h"
 #include "platform/SetupLog.h"
 #include <algorithm>
