@@ -313,7 +313,7 @@ sed -i '/<Rollback>true<\/Rollback>/d' "$work/no-rollback/PackageFiles/SetupScri
 make_setup "$work/no-rollback" "$work/no-rollback.exe"
 code=$(run_setup "$work/no-rollback.exe" /QUIET)
 [ "$code" = 1603 ] || fail "failure without rollback: exit code $code, not 1603"
-[ -f "$(tessaly_dir)/TessalyAgent.exe" ] || fail "without <Rollback> the copied files were taken away"
+[ -f "$(tessaly_dir)/LICENSE" ] || fail "without <Rollback> the copied files were taken away"
 [ -z "$(cd "$(tessaly_temp)" && ls -d OrviktaRollback_* 2>/dev/null)" ] || fail "without <Rollback> a journal was made"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
