@@ -313,8 +313,8 @@ std::vector<RegFileKey> RegFileKeys(const unsigned char* bytes, size_t size)
                                 : 0;
         text.resize(static_cast<size_t>(length));
         if (length > 0)
-            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size), &text[0],
-                                length);
+            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
+                                &text[0], length);
     }
     std::vector<RegFileKey> keys;
     size_t at = 0;
@@ -352,12 +352,14 @@ uint32_t SaveKeysOfRegFile(const wchar_t* path, int key64)
     std::vector<std::wstring> saved;
     for (const RegFileKey& key : keys) {
         bool seen = false;
-        for (const std::wstring& earlier : saved) seen = seen || _wcsicmp(earlier.c_str(), key.path.c_str()) == 0;
+        for (const std::wstring& earlier : saved)
+            seen = seen || _wcsicmp(earlier.c_str(), key.path.c_str()) == 0;
         if (seen) continue;
         saved.push_back(key.path);
         const size_t slash = key.path.find(L'\\');
         HKEY root = nullptr;
-        if (slash == std::wstring::npos || !RegistryRootKey(key.path.substr(0, slash).c_str(), &root)) continue;
+        if (slash == std::wstring::npos || !RegistryRootKey(key.path.substr(0, slash).c_str(), &root))
+            continue;
         const wchar_t* subkey = key.path.c_str() + slash + 1;
         const uint32_t result = key.deleted ? recorder->saveRegistryTree(root, subkey, key64)
                                             : recorder->saveRegistryKeyValues(root, subkey, key64);

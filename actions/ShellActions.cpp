@@ -18,7 +18,8 @@
 namespace {
 
 constexpr wchar_t kZoneMap[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ZoneMap";
-constexpr wchar_t kTrustedZone[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\2";
+constexpr wchar_t kTrustedZone[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\2";
 
 class CreateShortcutAction : public ActionKind {
 public:
@@ -83,7 +84,8 @@ protected:
         // The zone's mappings and its flags, which the call lifts for a moment.
         if (ChangeRecorder* recorder = activeChangeRecorder()) {
             uint32_t saved = recorder->saveRegistryTree(HKEY_CURRENT_USER, kZoneMap, 1);
-            if (saved == rc::Ok) saved = recorder->saveRegistryValue(HKEY_CURRENT_USER, kTrustedZone, L"Flags", 1);
+            if (saved == rc::Ok)
+                saved = recorder->saveRegistryValue(HKEY_CURRENT_USER, kTrustedZone, L"Flags", 1);
             if (saved != rc::Ok) return saved;
         }
         const uint32_t mapped = MapTrustedSite(url_.wide(), deleteMapping_);

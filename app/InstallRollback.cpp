@@ -103,7 +103,8 @@ uint32_t copyProgramImage(const std::wstring& target)
     while (copyBytes > 0) {
         const DWORD chunk = static_cast<DWORD>(copyBytes < buffer.size() ? copyBytes : buffer.size());
         DWORD read = 0, written = 0;
-        if (!ReadFile(source.get(), buffer.data(), chunk, &read, nullptr) || read != chunk) return ERROR_READ_FAULT;
+        if (!ReadFile(source.get(), buffer.data(), chunk, &read, nullptr) || read != chunk)
+            return ERROR_READ_FAULT;
         if (!WriteFile(copy.get(), buffer.data(), chunk, &written, nullptr) || written != chunk)
             return GetLastError();
         copyBytes -= chunk;
@@ -189,7 +190,8 @@ bool ownedByAdministrators(HANDLE folder)
     std::vector<BYTE> found = ownerOf(folder);
     if (found.empty()) return false;
     PSID owner = found.data();
-    bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
+    bool trusted =
+        IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
     if (!trusted) {
         std::vector<BYTE> own = ownerOfOwnFolders();
         trusted = !own.empty() && EqualSid(owner, own.data());
@@ -207,9 +209,9 @@ bool ownedByAdministrators(HANDLE folder)
 // A running setup holds its journal's folder without sharing deletion.
 bool heldByRunningSetup(const wchar_t* folder)
 {
-    UniqueFile probe(CreateFileW(folder, DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFile probe(CreateFileW(
+        folder, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
@@ -228,17 +230,19 @@ bool recoverFrom(HKEY hive, const wchar_t* productCode)
     }
     UniqueFile hold = openHeldDirectory(path.c_str());
     if (!hold) {
-        logLine(L"Rollback: the journal %ls of an earlier install is gone; its entries are removed", path.c_str());
+        logLine(L"Rollback: the journal %ls of an earlier install is gone; its entries are removed",
+                path.c_str());
         removeRegistryTraces(hive, productCode);
         return false;
     }
     if (hive == HKEY_LOCAL_MACHINE && !ownedByAdministrators(hold.get())) {
-        logLine(L"Rollback: %ls is not the journal an elevated setup made: left alone, not undone", path.c_str());
+        logLine(L"Rollback: %ls is not the journal an elevated setup made: left alone, not undone",
+                path.c_str());
         removeRegistryTraces(hive, productCode);
         return false;
     }
-    logLine(L"Rollback: an install of %ls was interrupted; undoing it from %ls before anything else", productCode,
-            path.c_str());
+    logLine(L"Rollback: an install of %ls was interrupted; undoing it from %ls before anything else",
+            productCode, path.c_str());
     const RollbackOutcome outcome = rollBackJournal(path.c_str());
     logOutcome(outcome);
     removeRegistryTraces(hive, productCode);

@@ -95,7 +95,8 @@ uint32_t saveRegistryValueState(HKEY root, const wchar_t* subkey, const wchar_t*
     UniqueRegKey key;
     LONG result = RegOpenKeyExW(root, subkey, 0, RegAccessMask(false, key64), key.put());
     DWORD type = 0, size = 0;
-    if (result == ERROR_SUCCESS) result = RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size);
+    if (result == ERROR_SUCCESS)
+        result = RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size);
     if (result == ERROR_FILE_NOT_FOUND) {
         out.number(0);
         return 0;
@@ -149,8 +150,8 @@ uint32_t restoreRegistryTreeState(HKEY root, const wchar_t* subkey, int key64, R
     if (deleted != 0 && deleted != ERROR_FILE_NOT_FOUND) return deleted;
     if (!present) return 0;
     UniqueRegKey key;
-    LONG result = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, RegAccessMask(true, key64),
-                                  nullptr, key.put(), nullptr);
+    LONG result = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  RegAccessMask(true, key64), nullptr, key.put(), nullptr);
     if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
     return restoreKey(key.get(), in, key64, 0);
 }
@@ -166,14 +167,15 @@ uint32_t saveRegistryKeyValuesState(HKEY root, const wchar_t* subkey, int key64,
 uint32_t restoreRegistryKeyValuesState(HKEY root, const wchar_t* subkey, int key64, RecordReader& in)
 {
     UniqueRegKey key;
-    LONG result = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, RegAccessMask(true, key64),
-                                  nullptr, key.put(), nullptr);
+    LONG result = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  RegAccessMask(true, key64), nullptr, key.put(), nullptr);
     if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
     // Every value as it is now goes; the saved ones come back.
     for (;;) {
         wchar_t name[16384];
         DWORD length = 16384;
-        if (RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         if (RegDeleteValueW(key.get(), name) != ERROR_SUCCESS) break;
     }
     return restoreKey(key.get(), in, key64, 0);

@@ -50,8 +50,8 @@ void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* wo
 
 } // namespace
 
-uint32_t ShellLinkPaths(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name, wchar_t* folder,
-                        wchar_t* linkFile)
+uint32_t ShellLinkPaths(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                        wchar_t* folder, wchar_t* linkFile)
 {
     if (!rootPath || !name) return rc::MissingArgument;
     if (!subFolder) subFolder = L"";
@@ -80,8 +80,8 @@ uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, cons
     const uint32_t created = CreateDirectoryChain(folder);
     if (created != rc::Ok) return created;
     if (ChangeRecorder* recorder = activeChangeRecorder()) {
-        const uint32_t recorded = PathFileExistsW(linkFile) ? recorder->moveAside(linkFile)
-                                                            : recorder->willCreateFile(linkFile);
+        const uint32_t recorded =
+            PathFileExistsW(linkFile) ? recorder->moveAside(linkFile) : recorder->willCreateFile(linkFile);
         if (recorded != rc::Ok) return recorded;
     }
 

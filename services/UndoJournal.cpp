@@ -97,8 +97,7 @@ uint32_t unqueue(const std::wstring& path, uint32_t* removed)
 {
     *removed = 0;
     UniqueRegKey key;
-    LONG result =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, RegAccessMask(true, 1), key.put());
+    LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, RegAccessMask(true, 1), key.put());
     if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
     DWORD type = 0, size = 0;
     result = RegQueryValueExW(key.get(), kPendingValue, nullptr, &type, nullptr, &size);
@@ -161,11 +160,13 @@ uint32_t saveStore(const wchar_t* name, RecordWriter& out)
     StoreCloser store{OpenSystemCertStore(name)};
     if (!store.store) return lastError();
     CRYPT_DATA_BLOB blob = {0, nullptr};
-    if (!CertSaveStore(store.store, kEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob, 0))
+    if (!CertSaveStore(store.store, kEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob,
+                       0))
         return lastError();
     std::vector<BYTE> bytes(blob.cbData ? blob.cbData : 1);
     blob.pbData = bytes.data();
-    if (!CertSaveStore(store.store, kEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob, 0))
+    if (!CertSaveStore(store.store, kEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob,
+                       0))
         return lastError();
     out.bytes(bytes.data(), blob.cbData);
     return 0;
@@ -222,8 +223,9 @@ void logStep(const wchar_t* verb, const std::wstring& what, uint32_t code)
         return;
     }
     wchar_t message[256];
-    logLine(L"Rollback:   %ls %ls FAILED: %lu (0x%08lX) %ls", verb, what.c_str(), static_cast<unsigned long>(code),
-            static_cast<unsigned long>(code), resultMessage(code, message, 256));
+    logLine(L"Rollback:   %ls %ls FAILED: %lu (0x%08lX) %ls", verb, what.c_str(),
+            static_cast<unsigned long>(code), static_cast<unsigned long>(code),
+            resultMessage(code, message, 256));
 }
 
 std::wstring registryName(HKEY root, const std::wstring& subkey, const std::wstring* value, int key64)
@@ -557,7 +559,8 @@ RollbackOutcome rollBackJournal(const wchar_t* folder)
     std::vector<const Step*> pending;
     auto undoPending = [&](const std::wstring& action) {
         if (pending.empty() && action.empty()) return;
-        logLine(L"Rollback: undoing %ls", action.empty() ? L"changes before the first action" : action.c_str());
+        logLine(L"Rollback: undoing %ls",
+                action.empty() ? L"changes before the first action" : action.c_str());
         for (const Step* step : pending)
             if (!undo(*step, outcome)) ++outcome.failed;
         if (pending.empty()) logLine(L"Rollback:   nothing to undo");

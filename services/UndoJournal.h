@@ -32,7 +32,8 @@ public:
     uint32_t moveAside(const wchar_t* path) override;
     uint32_t willRegister(const wchar_t* path, int is64) override;
     uint32_t willQueueForRestart(const wchar_t* path) override;
-    uint32_t saveRegistryValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName, int key64) override;
+    uint32_t saveRegistryValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName,
+                               int key64) override;
     uint32_t saveRegistryTree(HKEY root, const wchar_t* subkey, int key64) override;
     uint32_t saveRegistryKeyValues(HKEY root, const wchar_t* subkey, int key64) override;
     uint32_t saveCertificateStore(const wchar_t* storeName) override;
@@ -53,8 +54,8 @@ private:
 };
 
 struct RollbackOutcome {
-    uint32_t steps = 0;      // records undone
-    uint32_t failed = 0;     // records whose undo failed
+    uint32_t steps = 0;       // records undone
+    uint32_t failed = 0;      // records whose undo failed
     uint32_t notUndoable = 0; // changes nothing can undo
 };
 

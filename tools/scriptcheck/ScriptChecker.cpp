@@ -683,7 +683,8 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
         if (found == raw.variables.end()) continue;
         TextValue value;
         script.getString(rule.name, value);
-        if (compareWideTextNoCase(value.wide(), L"true") != 0 && compareWideTextNoCase(value.wide(), L"false") != 0)
+        if (compareWideTextNoCase(value.wide(), L"true") != 0 &&
+            compareWideTextNoCase(value.wide(), L"false") != 0)
             addError(out, found->second.line,
                      std::string(rule.name) + " " + quoted(TextValue(value.wide()).coded()) +
                          " is neither true nor false");
