@@ -1,5 +1,6 @@
 // The certificate kinds: RegCertFile and UnRegCert.
 #include "actions/ActionCreators.h"
+#include "actions/UndoRecords.h"
 
 #include "platform/ResultCodes.h"
 #include "script/ActionKind.h"
@@ -39,7 +40,13 @@ protected:
         fillPlaceholder(text, L"$[store]", storeName_);
     }
 
-    uint32_t run(InstallContext*) override { return ImportCertificateFile(src_.wide(), storeName_.wide()); }
+    uint32_t run(InstallContext*) override
+    {
+        if (ChangeRecorder* recorder = activeChangeRecorder()) {
+            if (uint32_t result = recorder->saveCertificateStore(storeName_.wide())) return result;
+        }
+        return ImportCertificateFile(src_.wide(), storeName_.wide());
+    }
 
 private:
     TextValue src_, storeName_;
@@ -71,6 +78,9 @@ protected:
 
     uint32_t run(InstallContext*) override
     {
+        if (ChangeRecorder* recorder = activeChangeRecorder()) {
+            if (uint32_t result = recorder->saveCertificateStore(storeName_.wide())) return result;
+        }
         return RemoveMatchingCertificates(CertificateMaskOf(certType_.wide(), L"RSA", L"SM2"),
                                           CertificateMaskOf(keySpec_.wide(), L"KEYEXCHANGE", L"SIGNATURE"),
                                           noneWhenEmpty(cspName_), noneWhenEmpty(cntName_),

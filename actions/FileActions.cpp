@@ -2,6 +2,7 @@
 // away again. WOW64 redirection is off while each exists, so $(sys64) paths
 // reach the native system directory.
 #include "actions/ActionCreators.h"
+#include "actions/UndoRecords.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
@@ -81,8 +82,11 @@ private:
         // still registers.
         if (uint32_t result = CopyFileReplacing(source.c_str(), destination.c_str(), compareVersions_))
             return result;
-        if (register_) return RegisterComponent(destination.c_str(), is64);
-        return 0;
+        if (!register_) return 0;
+        if (ChangeRecorder* recorder = activeChangeRecorder()) {
+            if (uint32_t result = recorder->willRegister(destination.c_str(), is64 ? 1 : 0)) return result;
+        }
+        return RegisterComponent(destination.c_str(), is64);
     }
 
     Wow64RedirectionOff redirectionOff_;
@@ -114,7 +118,16 @@ protected:
     }
 
     // The unregister flag is shown only; deletion does not depend on it.
-    uint32_t run(InstallContext*) override { return DeleteFileOrSchedule(source_.wide()); }
+    uint32_t run(InstallContext*) override
+    {
+        // With a journal the file is moved aside, to be put back if undone.
+        ChangeRecorder* recorder = activeChangeRecorder();
+        if (recorder && PathFileExistsW(source_.wide()) && !IsDirectory(source_.wide())) {
+            if (recorder->moveAside(source_.wide()) == 0) return 0;
+            if (uint32_t result = recorder->willQueueForRestart(source_.wide())) return result;
+        }
+        return DeleteFileOrSchedule(source_.wide());
+    }
 
 private:
     Wow64RedirectionOff redirectionOff_;
@@ -146,6 +159,14 @@ protected:
     {
         // Not empty, missing or not a directory: nothing is removed.
         if (onlyWhenEmpty_ && !PathIsDirectoryEmptyW(source_.wide())) return 0;
+        ChangeRecorder* recorder = activeChangeRecorder();
+        if (recorder && IsDirectory(source_.wide())) {
+            if (recorder->moveAside(source_.wide()) == 0) return 0;
+            // Busy inside: what goes now cannot come back.
+            TextValue what(L"DelDir ");
+            what += source_;
+            if (uint32_t result = recorder->cannotUndo(what.wide())) return result;
+        }
         return DeleteDirectoryTree(source_.wide());
     }
 

@@ -1,6 +1,8 @@
 // KillProcess and StartProcess: end the programs that hold the files about to
 // be replaced, and start the product's programs once they are in place.
 #include "actions/ActionCreators.h"
+#include "actions/UndoRecords.h"
+#include <string>
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
@@ -46,6 +48,9 @@ protected:
     uint32_t run(InstallContext*) override
     {
         if (uint32_t result = askToClose()) return result;
+        TextValue what(L"KillProcess ");
+        what += name_.empty() ? TextValue(std::to_wstring(processId_).c_str()) : name_;
+        if (uint32_t result = recordNotUndoable(what.wide())) return result;
         if (!name_.empty()) return KillProcessByPath(name_.wide());
         return KillProcessById(static_cast<uint32_t>(processId_));
     }
@@ -157,6 +162,9 @@ protected:
 
     uint32_t run(InstallContext*) override
     {
+        TextValue what(L"StartProcess ");
+        what += source_;
+        if (uint32_t result = recordNotUndoable(what.wide())) return result;
         return RunProgram(source_.wide(), commandLine_.wide(), silent_, wait_ ? INFINITE : 0);
     }
 

@@ -2,6 +2,7 @@
 // value or a whole key tree, RunRegFile imports a .reg file with the system's
 // registry editor.
 #include "actions/ActionCreators.h"
+#include "actions/UndoRecords.h"
 #include "actions/RegistryActions.h"
 
 #include "platform/Handles.h"
@@ -14,6 +15,7 @@
 #include "script/ScriptElement.h"
 #include "services/ProcessServices.h"
 #include "services/Registry.h"
+#include "platform/Buffers.h"
 
 #include <windows.h>
 #include <cstdlib>
@@ -87,6 +89,14 @@ protected:
         return rc::Ok;
     }
 
+    // The value as it is, for the undo journal when one runs.
+    static uint32_t saveValue(const RegLocation& target)
+    {
+        ChangeRecorder* recorder = activeChangeRecorder();
+        if (!recorder) return rc::Ok;
+        return recorder->saveRegistryValue(target.root, target.subkey, target.valueName, target.key64);
+    }
+
     void fillPath(TextValue& text) const
     {
         fillPlaceholder(text, L"$[path]", registryPath(root_, subKey_, valueName_));
@@ -119,6 +129,7 @@ protected:
     {
         RegLocation target;
         if (uint32_t result = location(&target)) return result;
+        if (uint32_t result = saveValue(target)) return result;
         const wchar_t* type = valueType_.wide();
         if (wcscmp(type, L"REG_SZ") == 0) return WriteRegString(&target, valueData_.wide());
         if (wcscmp(type, L"REG_DWORD") == 0)
@@ -174,7 +185,14 @@ protected:
         RegLocation target;
         if (uint32_t result = location(&target)) return result;
         if (onlyIfEmpty_) return deleteIfEmptyAtListEnd(target);
-        if (!valueName_.empty()) return DeleteRegValue(&target);
+        if (!valueName_.empty()) {
+            if (uint32_t result = saveValue(target)) return result;
+            return DeleteRegValue(&target);
+        }
+        if (ChangeRecorder* recorder = activeChangeRecorder()) {
+            if (uint32_t result = recorder->saveRegistryTree(target.root, target.subkey, target.key64))
+                return result;
+        }
         return DeleteRegKeyTree(&target);
     }
 
@@ -190,6 +208,10 @@ private:
         const int key64 = target.key64;
         // The log shows 145 for a key that was kept and 2 for one already gone.
         auto work = [root, subkey, key64]() -> uint32_t {
+            // An install that is rolled back gets the empty key back.
+            if (ChangeRecorder* recorder = activeChangeRecorder()) {
+                if (uint32_t result = recorder->saveRegistryTree(root, subkey.c_str(), key64)) return result;
+            }
             return DeleteRegKeyIfEmpty(root, subkey.c_str(), key64);
         };
         ActionHost* host = actionHost();
@@ -233,6 +255,8 @@ protected:
         uint32_t result = RegistryEditorCommand(is64BitSystem(), key64_, src_.wide(), editor, MAX_PATH,
                                                 parameters, MAX_PATH);
         if (result != rc::Ok) return result;
+        // The editor writes the native view, or the 32-bit one through its SysWOW64 copy.
+        if (uint32_t saved = SaveKeysOfRegFile(src_.wide(), !is64BitSystem() || key64_ ? 1 : 0)) return saved;
         return StartProgramByPath(editor, parameters, true, INFINITE);
     }
 
@@ -358,4 +382,70 @@ ScriptAction* createRunRegFileAction(ScriptElement* element)
 ScriptAction* createDelRegisterAction(ScriptElement* element)
 {
     return createAction<DelRegisterAction>(element);
+}
+
+std::vector<RegFileKey> RegFileKeys(const unsigned char* bytes, size_t size)
+{
+    std::wstring text;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        for (size_t i = 2; i + 1 < size; i += 2) text += static_cast<wchar_t>(bytes[i] | bytes[i + 1] << 8);
+    } else {
+        const int length = size ? MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes),
+                                                      static_cast<int>(size), nullptr, 0)
+                                : 0;
+        text.resize(static_cast<size_t>(length));
+        if (length > 0)
+            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
+                                &text[0], length);
+    }
+    std::vector<RegFileKey> keys;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(L"\r\n", at);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t first = line.find_first_not_of(L" \t");
+        if (first == std::wstring::npos || line[first] != L'[') continue;
+        const size_t close = line.rfind(L']');
+        if (close == std::wstring::npos || close <= first + 1) continue;
+        RegFileKey key;
+        key.path = line.substr(first + 1, close - first - 1);
+        if (!key.path.empty() && key.path[0] == L'-') {
+            key.deleted = true;
+            key.path.erase(0, 1);
+        }
+        while (!key.path.empty() && key.path.back() == L'\\') key.path.pop_back();
+        if (!key.path.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+uint32_t SaveKeysOfRegFile(const wchar_t* path, int key64)
+{
+    ChangeRecorder* recorder = activeChangeRecorder();
+    if (!recorder) return rc::Ok;
+    unsigned char* bytes = nullptr;
+    uint32_t size = 0;
+    // A file that cannot be read imports nothing: the editor says so itself.
+    if (readWholeFile(path, &bytes, &size) != 0) return rc::Ok;
+    const std::vector<RegFileKey> keys = RegFileKeys(bytes, size);
+    freeBuffer(&bytes);
+    std::vector<std::wstring> saved;
+    for (const RegFileKey& key : keys) {
+        bool seen = false;
+        for (const std::wstring& earlier : saved)
+            seen = seen || _wcsicmp(earlier.c_str(), key.path.c_str()) == 0;
+        if (seen) continue;
+        saved.push_back(key.path);
+        const size_t slash = key.path.find(L'\\');
+        HKEY root = nullptr;
+        if (slash == std::wstring::npos || !RegistryRootKey(key.path.substr(0, slash).c_str(), &root))
+            continue;
+        const wchar_t* subkey = key.path.c_str() + slash + 1;
+        const uint32_t result = key.deleted ? recorder->saveRegistryTree(root, subkey, key64)
+                                            : recorder->saveRegistryKeyValues(root, subkey, key64);
+        if (result != rc::Ok) return result;
+    }
+    return rc::Ok;
 }

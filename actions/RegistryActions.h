@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Helpers of the registry kinds (AddRegister, DelRegister, RunRegFile).
@@ -31,3 +32,17 @@ uint32_t EncodeRegistryData(const wchar_t* type, const TextValue& data, DWORD* v
 // ERROR_FILENAME_EXCED_RANGE (206) when either does not fit.
 uint32_t RegistryEditorCommand(bool system64, bool key64, const wchar_t* source, wchar_t* editor,
                                size_t editorCapacity, wchar_t* parameters, size_t parametersCapacity);
+
+// The keys a registry file names, in file order: "[key]" sets values in a
+// key, "[-key]" deletes the whole tree. The file is UTF-16 with its byte
+// order mark ("Windows Registry Editor Version 5.00") or ANSI ("REGEDIT4").
+struct RegFileKey {
+    std::wstring path; // "HKEY_...\\sub\\key"
+    bool deleted = false;
+};
+std::vector<RegFileKey> RegFileKeys(const unsigned char* bytes, size_t size);
+
+// For the undo journal, when one runs: what importing the file would change
+// (the named keys' values, deleted trees, created key levels), in the view
+// the registry editor writes.
+uint32_t SaveKeysOfRegFile(const wchar_t* path, int key64);

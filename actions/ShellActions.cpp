@@ -1,6 +1,8 @@
 // The shell integration kinds: CreateShortcut, AddTrustedSite,
 // DelTrustedSite and SetAppTaskScheduler.
 #include "actions/ActionCreators.h"
+#include "actions/UndoRecords.h"
+#include "platform/SystemFacts.h"
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
@@ -14,6 +16,10 @@
 #include <new>
 
 namespace {
+
+constexpr wchar_t kZoneMap[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ZoneMap";
+constexpr wchar_t kTrustedZone[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\2";
 
 class CreateShortcutAction : public ActionKind {
 public:
@@ -75,6 +81,13 @@ protected:
 
     uint32_t run(InstallContext*) override
     {
+        // The zone's mappings and its flags, which the call lifts for a moment.
+        if (ChangeRecorder* recorder = activeChangeRecorder()) {
+            uint32_t saved = recorder->saveRegistryTree(HKEY_CURRENT_USER, kZoneMap, 1);
+            if (saved == rc::Ok)
+                saved = recorder->saveRegistryValue(HKEY_CURRENT_USER, kTrustedZone, L"Flags", 1);
+            if (saved != rc::Ok) return saved;
+        }
         const uint32_t mapped = MapTrustedSite(url_.wide(), deleteMapping_);
         if (!deleteMapping_ && mapped == uint32_t(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)))
             return rc::Ok; // the site is mapped already
@@ -128,11 +141,34 @@ protected:
 
     uint32_t run(InstallContext*) override
     {
+        if (uint32_t recorded = recordTask()) return recorded;
         return ManageAppTask(name_.wide(), appPath_.wide(), param_.wide(), uint32_t(interval_), operation(),
                              description_.wide());
     }
 
 private:
+    // Create and Delete change the task's file, which the journal keeps;
+    // running or ending a task cannot be undone.
+    uint32_t recordTask() const
+    {
+        if (!activeChangeRecorder()) return rc::Ok;
+        const TaskOperation op = operation();
+        if (op == TaskRun || op == TaskEnd) {
+            TextValue what(L"SetAppTaskScheduler ");
+            what += type_;
+            what += L" ";
+            what += name_;
+            return recordNotUndoable(what.wide());
+        }
+        wchar_t windows[MAX_PATH];
+        if (uint32_t result = windowsDirectory(windows, MAX_PATH)) return result;
+        TextValue job(windows);
+        job += L"\\Tasks\\";
+        job += name_;
+        job += L".job";
+        return recordFileWrite(job.wide());
+    }
+
     // Exact names; anything else is carried out as Create.
     TaskOperation operation() const
     {

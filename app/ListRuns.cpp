@@ -87,9 +87,20 @@ bool SetupController::runActionList(ProgressSink sink, ParamBag* userData)
 {
     if (context_.mode == Install && (silent_ || quiet_))
         logUnattendedOptions(*this, quiet_ ? L"/QUIET" : L"/S");
+    machineRestored_ = false;
+    // Only an install is undone; an uninstall removes what it can, as always.
+    const bool guarded = rollbackEnabled_ && context_.mode == Install;
+    if (guarded && !rollback_.begin(context_.productCode.wide())) {
+        lastRunCode_ = rc::RunAborted;
+        logListEnd(mainListName(context_.mode), lastRunCode_);
+        return false;
+    }
     lastRunCode_ = runMainList(sink, userData);
+    // A cancelled install is not a complete one.
+    if (guarded && lastRunCode_ == rc::Ok && cancel_ == 1) lastRunCode_ = rc::RunAborted;
     logListEnd(mainListName(context_.mode), lastRunCode_);
     if (lastRunCode_ == rc::Ok && context_.mode == Install) rememberInstallFolder();
+    if (guarded) machineRestored_ = rollback_.finish(lastRunCode_ == rc::Ok) && lastRunCode_ != rc::Ok;
     return lastRunCode_ == rc::Ok;
 }
 
@@ -167,6 +178,13 @@ uint32_t SetupController::runMainList(ProgressSink sink, ParamBag* userData)
             }
 
             log.start();
+            if (rollback_.active()) {
+                TextValue mark = progress.name;
+                mark += L" \"";
+                mark += progress.description;
+                mark += L"\"";
+                rollback_.markAction(mark.wide());
+            }
             code = action->execute(&context_);
             progress.result = static_cast<int32_t>(code);
             progress.executed = 1;

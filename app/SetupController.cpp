@@ -156,6 +156,9 @@ bool SetupController::readProductFacts()
     if (script_.getString("Version", version) != rc::Ok) return false;
     if (parseProductVersion(version.wide(), &context_.version) != 0) return false;
     if (script_.getString("InstallDir", context_.installDir) != rc::Ok) return false;
+    // An install of this product that was killed is undone before anything else.
+    recoverInterruptedInstall(context_.productCode.wide());
+    rollbackEnabled_ = rollbackRequested(script_);
     return true;
 }
 

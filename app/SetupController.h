@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ActionProgress.h"
 #include "app/InstallContext.h"
+#include "app/InstallRollback.h"
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 #include "script/SetupScript.h"
@@ -79,6 +80,10 @@ public:
     InstallContext& context() { return context_; }
     ActionFactory* factory() { return factory_; }
     uint32_t lastRunCode() const { return lastRunCode_; }
+    // <Rollback>true</Rollback>: a failed or cancelled install is undone.
+    bool rollbackEnabled() const { return rollbackEnabled_; }
+    // The last install run was undone, completely.
+    bool machineRestored() const { return machineRestored_; }
     bool holdsInstanceMutex() const { return static_cast<bool>(instanceMutex_); }
 
     // Who answers the actions' questions during a list (the wizard); none
@@ -125,6 +130,9 @@ private:
     int32_t silent_ = 0;
     uint32_t lastRunCode_ = 0; // code of the last list run, for tests
     bool (*administratorCheck_)() = nullptr;
+    bool rollbackEnabled_ = false;
+    bool machineRestored_ = false;
+    InstallRollback rollback_;
     int32_t quiet_ = 0;
     std::wstring logPath_;
     int launcherExitCode_ = 0;

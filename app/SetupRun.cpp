@@ -142,6 +142,9 @@ int SetupRun::askAboutInstalledVersion()
 
 bool SetupRun::settleList(bool, bool cancelled)
 {
+    // With rollback, the list run has undone a failed or cancelled install
+    // already (SetupController::runActionList): the log says so step by step.
+    if (controller_.machineRestored()) logLine(L"Result: everything the setup had changed has been undone");
     return cancelled;
 }
 
@@ -190,6 +193,13 @@ int SetupRun::execute()
     lookup(success ? (install ? "IDS_INSTALL_OK" : "IDS_UNINSTALL_OK")
                    : (install ? "IDS_INSTALL_FAILED" : "IDS_UNINSTALL_FAILED"),
            outcome.text);
+    if (!success && controller_.machineRestored()) {
+        TextValue restored;
+        if (!lookup("IDS_ROLLBACK_DONE", restored))
+            restored = L"Everything the setup had changed has been undone: the computer is as it was before.";
+        outcome.text += L"\r\n";
+        outcome.text += restored;
+    }
     observer_.listEnded(outcome);
 
     // A silent run finishes by itself; otherwise Finish runs the finishing

@@ -60,6 +60,22 @@ def build_engine(tag, product, out, store):
     return run(args, cwd=BIN)
 
 
+def build_engine_rollback(tag, product, out):
+    """The same product with <Rollback>true</Rollback>: what the undo journal costs."""
+    copy = product + "-rollback"
+    shutil.rmtree(copy, ignore_errors=True)
+    shutil.copytree(product, copy)
+    script = os.path.join(copy, "PackageFiles", "SetupScript.xml")
+    with open(script, encoding="utf-8") as f:
+        text = f.read()
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(text.replace("</InstallDir>", "</InstallDir>\n    <Rollback>true</Rollback>", 1))
+    try:
+        return build_engine(tag, copy, out, False)
+    finally:
+        shutil.rmtree(copy, ignore_errors=True)
+
+
 def build_nsis(tag, product, out, solid):
     script = os.path.join(work, "nsis-%s-%s.nsi" % (tag, "lzma" if solid else "off"))
     with open(script, "w") as f:
@@ -88,6 +104,7 @@ def table(tag, rows):
 SYSTEMS = [
     ("engine stored", lambda t, p, o: build_engine(t, p, o, True)),
     ("engine compressed", lambda t, p, o: build_engine(t, p, o, False)),
+    ("engine compressed, rollback on", build_engine_rollback),
     ("NSIS SetCompress off", lambda t, p, o: build_nsis(t, p, o, False)),
     ("NSIS /SOLID lzma", lambda t, p, o: build_nsis(t, p, o, True)),
 ]

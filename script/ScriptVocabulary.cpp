@@ -377,6 +377,9 @@ const StringRule kStringRules[kStringCount] = {
      "the built-in English text \"I &do not accept the agreement\"", true},
     {"IDS_LAUNCH_PROGRAM", "launch box of the result page (optional)", nullptr,
      "the built-in English text \"&Run \" followed by ProductName", true},
+    {"IDS_ROLLBACK_DONE",
+     "added to the failure text when a failed or cancelled install was undone (with Rollback; optional)",
+     nullptr, "a built-in English text", true},
 };
 
 const char* const kLanguageTags[kLanguageCount] = {"zh_cn", "zh_tw", "en_us"};
@@ -414,6 +417,12 @@ const SetupOptionRule kSetupOptions[kSetupOptionCount] = {
      "<LaunchArguments>/welcome</LaunchArguments>"},
     {"LaunchChecked", AttributeValue::Boolean, "true", "whether the launch box starts checked",
      "<LaunchChecked>true</LaunchChecked>"},
+    {"Rollback", AttributeValue::Boolean, "false",
+     "\"true\": every change of the install list is recorded before it is made, and an install that fails, "
+     "is cancelled (Cancel stays enabled while it runs) or is killed is undone: at once, or by the next start "
+     "of a setup or uninstaller of the product, or at the next sign-in. Exit codes stay 1603 and 1602. "
+     "Uninstall lists are never undone",
+     "<Rollback>true</Rollback>"},
 };
 
 const SectionRule kSectionRules[kSectionCount] = {

@@ -89,7 +89,7 @@ struct StringRule {
     const char* whenMissing;  // what the engine does when no language has the text
     bool optional = false;    // the engine has a text of its own: scripts need not define it
 };
-constexpr size_t kStringCount = 34;
+constexpr size_t kStringCount = 35;
 extern const StringRule kStringRules[kStringCount];
 
 // The language tags of the string sections, and the one a missing text
@@ -109,8 +109,8 @@ struct ProductVariableRule {
 };
 extern const ProductVariableRule kProductVariables[kProductVariableCount];
 
-// The optional SetupInfo variables that add the wizard's pages and the
-// launch box. A script without them gets the single welcome page.
+// The optional SetupInfo variables: the wizard's pages and the launch box
+// (a script without them gets the single welcome page), and rollback.
 struct SetupOptionRule {
     const char* name;
     AttributeValue value;     // Boolean, Path or Text
@@ -118,7 +118,7 @@ struct SetupOptionRule {
     const char* meaning;
     const char* example;
 };
-constexpr size_t kSetupOptionCount = 5;
+constexpr size_t kSetupOptionCount = 6;
 extern const SetupOptionRule kSetupOptions[kSetupOptionCount];
 const SetupOptionRule* findSetupOption(const char* name);
 

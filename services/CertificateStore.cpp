@@ -94,22 +94,37 @@ uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wcha
     return mask;
 }
 
-HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
+namespace {
+
+const wchar_t* storePlace(const wchar_t* storeName, DWORD* location)
 {
-    const wchar_t* name = L"MY";
-    DWORD location = CERT_SYSTEM_STORE_CURRENT_USER;
-    if (storeName && storeName[0]) {
-        name = storeName;
-        for (const StoreLocation& known : kKnownStores) {
-            if (compareWideTextNoCase(storeName, known.name) == 0) {
-                name = known.name;
-                location = known.location;
-                break;
-            }
+    *location = CERT_SYSTEM_STORE_CURRENT_USER;
+    if (!storeName || !storeName[0]) return L"MY";
+    for (const StoreLocation& known : kKnownStores) {
+        if (compareWideTextNoCase(storeName, known.name) == 0) {
+            *location = known.location;
+            return known.name;
         }
     }
+    return storeName;
+}
+
+} // namespace
+
+HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
+{
+    DWORD location = 0;
+    const wchar_t* name = storePlace(storeName, &location);
     const auto openStore = SYSTEM_FUNCTION(crypt32, CertOpenStore);
     return openStore ? openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location, name) : nullptr;
+}
+
+std::wstring SystemCertStoreRegistryKey(const wchar_t* storeName, HKEY* root)
+{
+    DWORD location = 0;
+    const wchar_t* name = storePlace(storeName, &location);
+    *root = location == CERT_SYSTEM_STORE_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    return std::wstring(L"SOFTWARE\\Microsoft\\SystemCertificates\\") + name + L"\\Certificates";
 }
 
 uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)
@@ -178,4 +193,68 @@ uint32_t RemoveMatchingCertificates(uint32_t kindMask, uint32_t keySpecMask, con
     match.containerName = containerName;
     RemoveMatchingCertificatesInStore(store.get(), match);
     return rc::Ok;
+}
+
+namespace {
+
+constexpr DWORD kStoreEncodings = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+struct StoreCloser {
+    HCERTSTORE store;
+    ~StoreCloser()
+    {
+        const auto closeStore = SYSTEM_FUNCTION(crypt32, CertCloseStore);
+        if (store && closeStore) closeStore(store, 0);
+    }
+};
+
+} // namespace
+
+uint32_t SaveSystemCertStore(const wchar_t* storeName, std::vector<uint8_t>* bytes)
+{
+    const auto saveStore = SYSTEM_FUNCTION(crypt32, CertSaveStore);
+    if (!saveStore || !bytes) return ERROR_PROC_NOT_FOUND;
+    StoreCloser store{OpenSystemCertStore(storeName)};
+    if (!store.store) return GetLastError();
+    CRYPT_DATA_BLOB blob = {0, nullptr};
+    if (!saveStore(store.store, kStoreEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob, 0))
+        return GetLastError();
+    bytes->assign(blob.cbData ? blob.cbData : 1, 0);
+    blob.pbData = bytes->data();
+    if (!saveStore(store.store, kStoreEncodings, CERT_STORE_SAVE_AS_STORE, CERT_STORE_SAVE_TO_MEMORY, &blob, 0))
+        return GetLastError();
+    bytes->resize(blob.cbData);
+    return 0;
+}
+
+uint32_t RestoreSystemCertStore(const wchar_t* storeName, const std::vector<uint8_t>& saved)
+{
+    const auto openStore = SYSTEM_FUNCTION(crypt32, CertOpenStore);
+    const auto enumerate = SYSTEM_FUNCTION(crypt32, CertEnumCertificatesInStore);
+    const auto find = SYSTEM_FUNCTION(crypt32, CertFindCertificateInStore);
+    const auto duplicate = SYSTEM_FUNCTION(crypt32, CertDuplicateCertificateContext);
+    const auto release = SYSTEM_FUNCTION(crypt32, CertFreeCertificateContext);
+    const auto remove = SYSTEM_FUNCTION(crypt32, CertDeleteCertificateFromStore);
+    const auto add = SYSTEM_FUNCTION(crypt32, CertAddCertificateContextToStore);
+    if (!openStore || !enumerate || !find || !duplicate || !release || !remove || !add)
+        return ERROR_PROC_NOT_FOUND;
+    CRYPT_DATA_BLOB blob = {static_cast<DWORD>(saved.size()), const_cast<BYTE*>(saved.data())};
+    StoreCloser before{openStore(CERT_STORE_PROV_SERIALIZED, kStoreEncodings, 0, 0, &blob)};
+    if (!before.store) return GetLastError();
+    StoreCloser store{OpenSystemCertStore(storeName)};
+    if (!store.store) return GetLastError();
+    std::vector<PCCERT_CONTEXT> added;
+    for (PCCERT_CONTEXT c = enumerate(store.store, nullptr); c; c = enumerate(store.store, c)) {
+        PCCERT_CONTEXT kept = find(before.store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, c, nullptr);
+        if (kept)
+            release(kept);
+        else
+            added.push_back(duplicate(c));
+    }
+    uint32_t result = 0;
+    for (PCCERT_CONTEXT c : added)
+        if (!remove(c)) result = GetLastError();
+    for (PCCERT_CONTEXT c = enumerate(before.store, nullptr); c; c = enumerate(before.store, c))
+        if (!add(store.store, c, CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) result = GetLastError();
+    return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 #include <windows.h>
 #include <wincrypt.h>
 #include <cstdint>
+#include <string>
 
 // Certificate files into system stores, and removal of the certificates that
 // belong to a key provider.
@@ -25,7 +28,17 @@ uint32_t CertificateMaskOf(const wchar_t* text, const wchar_t* flag1, const wcha
 // created when missing. Null with the error in GetLastError.
 HCERTSTORE OpenSystemCertStore(const wchar_t* storeName);
 
+// Where the system keeps that store's certificates in the registry (one key
+// both registry views share).
+std::wstring SystemCertStoreRegistryKey(const wchar_t* storeName, HKEY* root);
+
 // One DER certificate file into the store, replacing an existing copy.
+// Every certificate of a system store, with its properties, as serialized
+// store bytes; and the store made to hold exactly those again (certificates
+// added since are deleted, the saved ones put back).
+uint32_t SaveSystemCertStore(const wchar_t* storeName, std::vector<uint8_t>* bytes);
+uint32_t RestoreSystemCertStore(const wchar_t* storeName, const std::vector<uint8_t>& saved);
+
 uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName);
 
 // Which certificates a removal takes: those with key provider information

@@ -1,4 +1,5 @@
 #include "services/FileSystem.h"
+#include "services/ChangeRecorder.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
@@ -40,6 +41,9 @@ uint32_t closedDirectory(const wchar_t* path, size_t keep, wchar_t* dir, size_t 
 uint32_t createLevel(const wchar_t* prefix)
 {
     if (!*prefix || exists(prefix)) return 0;
+    if (ChangeRecorder* recorder = activeChangeRecorder()) {
+        if (uint32_t r = recorder->willCreateFolder(prefix)) return r;
+    }
     if (!CreateDirectoryW(prefix, nullptr)) return GetLastError();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
+#include "services/ChangeRecorder.h"
 #include "services/FileSystem.h"
 #include "services/ProcessServices.h"
 
@@ -29,6 +30,18 @@ bool targetIsNewer(const wchar_t* source, const wchar_t* target)
 uint32_t copyOver(const wchar_t* source, const wchar_t* target)
 {
     return CopyFileW(source, target, FALSE) ? 0 : GetLastError();
+}
+
+// With an undo journal: the old file is moved aside (a rename) so the new one
+// goes to a free name; one that cannot even be renamed is replaced at the next
+// restart, and the journal takes that out of the queue again if undone.
+uint32_t replaceRecorded(ChangeRecorder& recorder, const wchar_t* source, const wchar_t* target)
+{
+    if (compareWideTextNoCase(FileExtensionOf(target), L".exe") == 0) KillProcessByPath(target);
+    // Undoing the move takes away whatever is at the target then.
+    if (recorder.moveAside(target) == 0) return copyOver(source, target);
+    if (uint32_t result = recorder.willQueueForRestart(target)) return result;
+    return ReplaceBusyFile(source, target);
 }
 
 } // namespace
@@ -100,13 +113,18 @@ uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int com
     if (!exists(source)) return ERROR_FILE_NOT_FOUND;
     if (IsDirectory(source) || IsDirectory(target)) return rc::MissingArgument;
 
+    ChangeRecorder* recorder = activeChangeRecorder();
     if (exists(target)) {
         if (compareVersions && targetIsNewer(source, target)) return 0;
+        if (recorder) return replaceRecorded(*recorder, source, target);
         SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
         if (compareWideTextNoCase(FileExtensionOf(target), L".exe") == 0) KillProcessByPath(target);
         DeleteFileOrSchedule(target); // what counts is whether the target is still there
     }
     if (exists(target)) return ReplaceBusyFile(source, target);
+    if (recorder) {
+        if (uint32_t result = recorder->willCreateFile(target)) return result;
+    }
     return copyOver(source, target);
 }
 

@@ -89,13 +89,13 @@ void removeStalePrivateFolders(const wchar_t* tempPath, const wchar_t* prefix)
     } while (FindNextFileW(find.get(), &entry));
 }
 
-bool createPrivateFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold)
+bool createPrivateFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold, bool sweepStale)
 {
     if (!prefix || !out || !hold) return false;
     wchar_t temp[MAX_PATH];
     DWORD n = GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return false;
-    removeStalePrivateFolders(temp, prefix);
+    if (sweepStale) removeStalePrivateFolders(temp, prefix);
 
     // Only an elevated process needs to keep the user's other processes out.
     const bool restricted = tokenIsElevatedAdministrator();

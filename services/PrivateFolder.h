@@ -16,8 +16,11 @@ bool formatPrivateFolderPath(const wchar_t* tempPath, const wchar_t* prefix, uns
 // made, never on a link planted at its name. An elevated administrator's
 // folder gets a protected DACL for SYSTEM and Administrators only (nothing
 // inherited from the temporary folder), which what is made inside inherits.
-// Stale folders of the same prefix from earlier runs are removed first.
-bool createPrivateFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold);
+// Stale folders of the same prefix from earlier runs are removed first,
+// unless `sweepStale` is false: an unheld folder of a prefix may also be
+// one that a later run still needs, such as the undo journal of a killed install.
+bool createPrivateFolder(const wchar_t* prefix, wchar_t* out, int capacity, UniqueFile* hold,
+                         bool sweepStale = true);
 
 // Removes every "<prefix>_XXXXXXXX" folder in `tempPath` that no running
 // process holds. Links and anything not named so are left alone.

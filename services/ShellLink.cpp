@@ -4,7 +4,9 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextFunctions.h"
+#include "services/ChangeRecorder.h"
 #include "services/FileSystem.h"
+#include <shlwapi.h>
 
 #include <shlobj.h>
 #include <cwchar>
@@ -48,29 +50,40 @@ void writeLink(const wchar_t* linkFile, const wchar_t* target, const wchar_t* wo
 
 } // namespace
 
-uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
-                         const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments)
+uint32_t ShellLinkPaths(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                        wchar_t* folder, wchar_t* linkFile)
 {
-    if (!rootPath || !name || !target) return rc::MissingArgument;
+    if (!rootPath || !name) return rc::MissingArgument;
     if (!subFolder) subFolder = L"";
     // A cut path would put the shortcut somewhere else: refuse it instead.
     if (!fits(rootPath, subFolder, name, MAX_PATH - 5)) return ERROR_FILENAME_EXCED_RANGE;
-
-    wchar_t folder[MAX_PATH];
     copyWideText(folder, MAX_PATH, rootPath);
     if (subFolder[0]) {
         appendSeparator(folder, MAX_PATH);
         appendWideText(folder, MAX_PATH, subFolder);
     }
     appendSeparator(folder, MAX_PATH);
-    const uint32_t created = CreateDirectoryChain(folder);
-    if (created != rc::Ok) return created;
-
-    wchar_t linkFile[MAX_PATH];
     copyWideText(linkFile, MAX_PATH, folder);
     appendWideText(linkFile, MAX_PATH, name);
     if (compareWideTextNoCase(FileExtensionOf(linkFile), L".lnk") != 0)
         appendWideText(linkFile, MAX_PATH, L".lnk");
+    return rc::Ok;
+}
+
+uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
+                         const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments)
+{
+    if (!target) return rc::MissingArgument;
+    wchar_t folder[MAX_PATH];
+    wchar_t linkFile[MAX_PATH];
+    if (uint32_t result = ShellLinkPaths(rootPath, subFolder, name, folder, linkFile)) return result;
+    const uint32_t created = CreateDirectoryChain(folder);
+    if (created != rc::Ok) return created;
+    if (ChangeRecorder* recorder = activeChangeRecorder()) {
+        const uint32_t recorded =
+            PathFileExistsW(linkFile) ? recorder->moveAside(linkFile) : recorder->willCreateFile(linkFile);
+        if (recorded != rc::Ok) return recorded;
+    }
 
     wchar_t workingDirectory[MAX_PATH];
     copyWideText(workingDirectory, MAX_PATH, target);

@@ -8,6 +8,10 @@
 // A shortcut `name` (".lnk" appended unless present) in root\subFolder,
 // creating the folder. 0 or the error of creating the folder; COM failures
 // leave no shortcut and still give 0.
+// The shortcut's folder (closed with a backslash) and file, MAX_PATH each.
+uint32_t ShellLinkPaths(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name, wchar_t* folder,
+                        wchar_t* linkFile);
+
 uint32_t CreateShellLink(const wchar_t* rootPath, const wchar_t* subFolder, const wchar_t* name,
                          const wchar_t* target, const wchar_t* icon, int iconIndex, const wchar_t* arguments);
 

@@ -432,8 +432,11 @@ bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
 {
     if (clicksIgnored_) return true;
     // While preparing, the run stops and ends cancelled; on the welcome page
-    // it is told so. Elsewhere the button is disabled or hidden.
-    if (page_ == Page::Preparing || page_ == Page::Welcome) cancel();
+    // it is told so; a running install with rollback is undone. Elsewhere
+    // the button is disabled or hidden.
+    // An install that can be undone can also be cancelled while it runs.
+    const bool undoable = page_ == Page::Running && installMode() && controller()->rollbackEnabled();
+    if (page_ == Page::Preparing || page_ == Page::Welcome || undoable) cancel();
     return true;
 }
 
@@ -447,7 +450,8 @@ bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
     enableItem(hwnd(), startButton(), false);
     TextValue text;
     lookup(installMode() ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", text);
-    enableItem(hwnd(), IDC_BTN_CANCEL, false);
+    // An install that can be undone can also be cancelled while it runs.
+    enableItem(hwnd(), IDC_BTN_CANCEL, installMode() && controller()->rollbackEnabled());
     enableItem(hwnd(), IDC_BTN_FINISH, false);
     setItemText(hwnd(), IDC_MESSAGE, text);
     answer(static_cast<int>(RunStart::Go));

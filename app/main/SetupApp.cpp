@@ -1,6 +1,7 @@
 #include "app/main/SetupApp.h"
 #include "app/CommandLine.h"
 #include "app/InstallFolder.h"
+#include "app/InstallRollback.h"
 #include "app/ExitStatus.h"
 #include "app/SetupController.h"
 #include "app/SetupRun.h"
@@ -85,6 +86,15 @@ BOOL SetupApp::InitInstance()
             help.icon = TD_INFORMATION_ICON;
             askTaskQuestion(help);
         }
+        setExitCode(ExitStatus::Success);
+        log.finish(ExitStatus::Success);
+        return FALSE;
+    }
+
+    // The copy a RunOnce entry starts at sign-in: it undoes an install that
+    // was killed, and nothing else.
+    if (const wchar_t* product = findRollbackSwitch(argv ? argc : 0, argv)) {
+        recoverInterruptedInstall(product);
         setExitCode(ExitStatus::Success);
         log.finish(ExitStatus::Success);
         return FALSE;

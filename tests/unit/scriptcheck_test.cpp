@@ -630,7 +630,8 @@ TEST(ScriptCheck, WizardElementsNameAPackageLicenceAndAnInstalledProgram)
         {"<LaunchProgram>$(InstallDir)\\single.exe</LaunchProgram><LaunchChecked>false</LaunchChecked>", 0, 0,
          nullptr},
         {"<LaunchProgram>$(InstallDir)\\other.exe</LaunchProgram>", 1, 0, "not installed by any File action"},
-        {"<InstallDirChoice>yes</InstallDirChoice>", 0, 1, "only \"true\" turns it on"},
+        {"<InstallDirChoice>yes</InstallDirChoice>", 1, 0, "is neither true nor false"},
+        {"<Rollback>on</Rollback>", 1, 0, "is neither true nor false"},
         {"<LaunchArguments>/x</LaunchArguments>", 0, 1, "no effect without LaunchProgram"},
     };
     for (const auto& c : cases) {

@@ -718,9 +718,10 @@ void checkSetupOptions(const RawScript& raw, SetupScript* expanded, const std::w
         if (expanded->getString(rule.name, value) != 0) continue;
         const std::string text = TextValue(value.wide()).coded();
         const std::string name = rule.name;
+        // A switch written as anything but true or false would silently mean false.
         if (rule.value == AttributeValue::Boolean && compareTextNoCase(text.c_str(), "true") != 0 &&
             compareTextNoCase(text.c_str(), "false") != 0)
-            addWarning(out, line, name + " is " + quoted(text) + ": only \"true\" turns it on");
+            addError(out, line, name + " " + quoted(text) + " is neither true nor false");
         if (name == "LicenseFile") {
             const std::wstring path = value.wide();
             const std::wstring extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::wstring();

@@ -216,8 +216,8 @@ void layout(std::string& out)
     out += "| variable | meaning |\n|---|---|\n";
     for (const ProductVariableRule& rule : kProductVariables)
         out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
-    out += "\nOptional `SetupInfo` variables add the wizard's pages and the launch box; a script without "
-           "them gets the single welcome page:\n\n";
+    out += "\nOptional `SetupInfo` variables add the wizard's pages, the launch box and rollback; a script "
+           "without them gets the single welcome page and no rollback:\n\n";
     out += "| variable | value | when absent | meaning | example |\n|---|---|---|---|---|\n";
     for (const SetupOptionRule& rule : kSetupOptions)
         out += "| " + code(rule.name) + " | " +
