@@ -3,6 +3,7 @@
 #include "platform/TextFunctions.h"
 #include "services/FileSystem.h"
 #include "services/ProcessServices.h"
+#include "services/SourceMoves.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -94,7 +95,7 @@ uint32_t ReplaceBusyFile(const wchar_t* source, const wchar_t* target)
     return 0;
 }
 
-uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions)
+uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions, bool moveSource)
 {
     if (!source || !source[0] || !target || !target[0]) return rc::MissingArgument;
     if (!exists(source)) return ERROR_FILE_NOT_FOUND;
@@ -107,10 +108,10 @@ uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int com
         DeleteFileOrSchedule(target); // what counts is whether the target is still there
     }
     if (exists(target)) return ReplaceBusyFile(source, target);
-    return copyOver(source, target);
+    return moveSource ? MoveFileAsCopy(source, target) : copyOver(source, target);
 }
 
-uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
+uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target, const SourceMoveChoice* moves)
 {
     if (!source || !source[0] || !target || !target[0]) return rc::MissingArgument;
     if (!exists(source)) return ERROR_FILE_NOT_FOUND;
@@ -134,8 +135,9 @@ uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
             !formatWideText(childTarget, MAX_PATH, L"%ls%ls", to.c_str(), entry.cFileName))
             return ERROR_FILENAME_EXCED_RANGE;
         uint32_t result =
-            directory ? CreateDirectoryChain(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
-        if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget);
+            directory ? CreateDirectoryChain(childTarget)
+                      : CopyFileReplacing(childSource, childTarget, 0, moves && moves->mayMove(childSource));
+        if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget, moves);
         if (result != 0) return result;
     } while (FindNextFileW(find.get(), &entry));
     return 0;

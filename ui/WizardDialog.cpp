@@ -4,6 +4,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
 #include "platform/TextFunctions.h"
+#include "services/WorkspaceFiles.h"
 #include "ui/PicturePainter.h"
 #include "ui/WindowPlacement.h"
 #include "ui/WorkerThread.h"
@@ -16,11 +17,7 @@ volatile int32_t WizardCancelRequested = 0;
 namespace {
 
 constexpr int PackageResourceId = 170;
-constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
-constexpr const wchar_t* LogoPath =
-    L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
-// Any product's own logo, tried in this order when the path above holds no picture.
-constexpr const wchar_t* ProductLogoPaths[] = {L"\\PackageFiles\\Logo.png", L"\\PackageFiles\\Logo.bmp"};
+constexpr const wchar_t* ScriptPath = workspacefiles::Script;
 
 SetupController* controller()
 {
@@ -308,10 +305,7 @@ bool WizardDialog::drawLogo(HDC dc, const RECT& area)
     // The workspace ends with a backslash and the logo's path starts with
     // one; the file functions accept the doubled separator.
     wchar_t path[2 * MAX_PATH];
-    copyWideText(path, 2 * MAX_PATH, workspace.wide());
-    appendWideText(path, 2 * MAX_PATH, LogoPath);
-    if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;
-    for (const wchar_t* logo : ProductLogoPaths) {
+    for (const wchar_t* logo : workspacefiles::Logos) {
         copyWideText(path, 2 * MAX_PATH, workspace.wide());
         appendWideText(path, 2 * MAX_PATH, logo);
         if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;
