@@ -1,8 +1,8 @@
 // What setup.exe takes from the C++ run-time's exception support.
 //
 // The engine is built without exceptions and reports failures by result
-// codes; the archive reader alone catches an allocation failure (a hostile
-// file table). The library's helpers that throw logic and range errors build
+// codes; only the package readers catch an allocation failure (a hostile
+// package). The library's helpers that throw logic and range errors build
 // their exception objects from a copy-on-write string, and its default
 // terminate handler prints the demangled type of the exception on stderr, which
 // a GUI program does not have. Together they cost about 100 KB of a static
