@@ -8,9 +8,11 @@
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 #include "script/ActionKind.h"
+#include "script/LaterReads.h"
 #include "script/ScriptElement.h"
 #include "services/FileSystem.h"
 #include "services/Registration.h"
+#include "services/SourceMoves.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -23,6 +25,23 @@ bool endsWith(const std::wstring& text, wchar_t c)
 {
     return !text.empty() && text.back() == c;
 }
+
+// One write per byte: a file of the private workspace that the engine and
+// every later action leave alone moves to its destination instead of being
+// copied (services/SourceMoves.h).
+class UnreadAfterwards : public SourceMoveChoice {
+public:
+    explicit UnreadAfterwards(const ScriptElement* action) : later_(action, privateWorkspace()) {}
+
+    bool mayMove(const wchar_t* source) const override
+    {
+        std::wstring below;
+        return movableWorkspaceFile(source, &below) && !later_.reads(below);
+    }
+
+private:
+    LaterReads later_;
+};
 
 class FileAction : public ActionKind {
 public:
@@ -55,13 +74,14 @@ protected:
         bool is64 = asksForOs64();
         std::wstring source = source_.wide();
         std::wstring destination = destination_.wide();
-        if (endsWith(source, L'*') || endsWith(source, L'\\')) return copyTree(source, destination);
-        return copyFile(source, destination, is64);
+        const UnreadAfterwards moves(element_);
+        if (endsWith(source, L'*') || endsWith(source, L'\\')) return copyTree(source, destination, moves);
+        return copyFile(source, destination, is64, moves.mayMove(source.c_str()));
     }
 
 private:
     // Version comparison and registration do not apply to tree copies.
-    static uint32_t copyTree(std::wstring source, std::wstring destination)
+    static uint32_t copyTree(std::wstring source, std::wstring destination, const SourceMoveChoice& moves)
     {
         if (endsWith(source, L'*')) {
             source.pop_back();
@@ -69,10 +89,10 @@ private:
             if (endsWith(destination, L'*')) destination.pop_back();
         }
         if (uint32_t result = CreateDirectoryChain(destination.c_str())) return result;
-        return CopyDirectoryTree(source.c_str(), destination.c_str());
+        return CopyDirectoryTree(source.c_str(), destination.c_str(), &moves);
     }
 
-    uint32_t copyFile(const std::wstring& source, const std::wstring& destination, bool is64) const
+    uint32_t copyFile(const std::wstring& source, const std::wstring& destination, bool is64, bool move) const
     {
         if (destination.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
         // A target without a directory part names no place to copy to.
@@ -80,7 +100,7 @@ private:
         if (uint32_t result = CreateParentDirectories(destination.c_str())) return result;
         // A copy skipped for the target's higher version is a success and
         // still registers.
-        if (uint32_t result = CopyFileReplacing(source.c_str(), destination.c_str(), compareVersions_))
+        if (uint32_t result = CopyFileReplacing(source.c_str(), destination.c_str(), compareVersions_, move))
             return result;
         if (!register_) return 0;
         if (ChangeRecorder* recorder = activeChangeRecorder()) {

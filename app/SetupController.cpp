@@ -16,6 +16,7 @@
 #include "platform/TextFunctions.h"
 #include "script/ActionFactory.h"
 #include "services/FileSystem.h"
+#include "services/SourceMoves.h"
 
 #include <shlwapi.h>
 #include <cstdlib>
@@ -111,6 +112,8 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
         if (!createWorkspace(workspace, MAX_PATH, &workspaceHold_)) return false;
         context_.workspace = workspace;
     }
+    // The package's files are the run's own: a File action may move them out.
+    setPrivateWorkspace(context_.workspace.wide());
 
     // The stored package is read in place from the loaded resource; without
     // one, the compressed package appended to the program file is taken.
@@ -269,6 +272,7 @@ bool SetupController::cleanUp()
     }
     // The hold would keep the workspace directory itself from going.
     workspaceHold_.reset();
+    setPrivateWorkspace(nullptr);
     if (!context_.workspace.empty()) DeleteDirectoryTree(context_.workspace.wide());
     return scheduleSelfDelete();
 }

@@ -5,6 +5,7 @@
 #include "package/PackageArchive.h"
 #include "platform/Handles.h"
 #include "script/SetupScript.h"
+#include "services/WorkspaceFiles.h"
 #include <windows.h>
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlde
 class SetupController {
 public:
     static constexpr int PackageResourceId = kPackageResourceId;
-    static constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
+    static constexpr const wchar_t* ScriptPath = workspacefiles::Script;
     // The uninstaller's copy runs as "%TEMP%\\Uninstallation_XXXXXXXX\\Uninstallation_XXXXXXXX.exe".
     static constexpr const wchar_t* UninstallCopyPrefix = L"Uninstallation";
 

@@ -7,8 +7,17 @@ Peak memory is the peak resident set (VmHWM, as wait4's ru_maxrss reports it)
 of the process that runs the Windows program: Wine runs each Windows process
 as one Unix process, so this is the installing process itself. It includes
 Wine's own mapped libraries, so it is an upper bound of private memory.
+
+Peak disk is the most the install had on disk at once, above what was there
+before: the bytes in the user's temporary folder (the engine's workspace,
+NSIS's plug-in folder) and in the product's folder, sampled every 20 ms
+while the install runs (other programs on the machine do not disturb it, as
+they would a sample of the free space).
+
+BENCH_EXTRA_ENGINE="label=path" adds the row "engine compressed (label)",
+built with that engine (for example an -O2 build beside the default -Os).
 """
-import os, shutil, statistics, subprocess, sys, time
+import glob, os, re, shutil, statistics, subprocess, sys, threading, time
 
 build, work = sys.argv[1], sys.argv[2]
 payloads = sys.argv[3:]
@@ -27,6 +36,76 @@ def run(cmd, cwd=None):
     out = proc.stdout.read().decode(errors="replace")
     proc.stdout.close()
     return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
+
+
+def tree_bytes(folder):
+    """Bytes of the files below folder (0 when it is missing or vanishes)."""
+    total = 0
+    try:
+        with os.scandir(folder) as entries:
+            for entry in entries:
+                try:
+                    if entry.is_dir(follow_symlinks=False):
+                        total += tree_bytes(entry.path)
+                    else:
+                        total += entry.stat(follow_symlinks=False).st_size
+                except OSError:
+                    pass
+    except OSError:
+        pass
+    return total
+
+
+class DiskPeak:
+    """Samples the bytes in `folders` while it is active; peak() is the most
+    above the first sample."""
+
+    def __init__(self, folders):
+        self.folders = folders
+        self.base = sum(tree_bytes(f) for f in folders)
+        self.most = self.base
+        self.running = True
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    def sample(self):
+        while self.running:
+            self.most = max(self.most, sum(tree_bytes(f) for f in self.folders))
+            time.sleep(0.02)
+
+    def peak(self):
+        self.running = False
+        self.thread.join()
+        self.most = max(self.most, sum(tree_bytes(f) for f in self.folders))
+        return self.most - self.base
+
+
+def engine_report():
+    """The engine's size, and what its link map says each library costs."""
+    engine = os.path.join(BIN, "setup.exe")
+    print("engine setup.exe: %d bytes" % os.path.getsize(engine))
+    path = os.path.join(build, "setup.map")
+    if not os.path.exists(path):
+        return
+    sizes = {}
+    with open(path, errors="replace") as f:
+        text = f.read()
+    body = text[text.find("Linker script and memory map"):]
+    section = None
+    for line in body.splitlines():
+        m = re.match(r"^ (\.\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+        if not m:
+            named = re.match(r"^ (\.\S+)$", line)
+            section = named.group(1) if named else None
+            continue
+        name = m.group(1) or section
+        section = None
+        if not name or name.startswith((".debug", ".reloc")) or int(m.group(2), 16) == 0:
+            continue
+        library = re.sub(r"\(.*\)$", "", m.group(4)).split("/")[-1]
+        sizes[library] = sizes.get(library, 0) + int(m.group(3), 16)
+    top = sorted(sizes.items(), key=lambda kv: -kv[1])
+    print("link map (%s), KB: " % path + ", ".join("%s %.0f" % (k, v / 1024) for k, v in top[:10]))
 
 
 def winpath(path):
@@ -55,8 +134,8 @@ SectionEnd
 """
 
 
-def build_engine(tag, product, out, store):
-    args = ["wine", "setupbuilder.exe"] + (["--store"] if store else []) + [winpath(product), "setup.exe", winpath(out)]
+def build_engine(tag, product, out, store, engine="setup.exe"):
+    args = ["wine", "setupbuilder.exe"] + (["--store"] if store else []) + [winpath(product), engine, winpath(out)]
     return run(args, cwd=BIN)
 
 
@@ -90,10 +169,23 @@ def reset():
         shutil.rmtree(os.path.join(PF32, d), ignore_errors=True)
 
 
+TEMP = glob.glob(os.path.join(PREFIX, "drive_c", "users", "*", "Temp"))
+
+
+def uninstaller_size(tag):
+    """Bytes of the uninstaller the last install left, engine's or NSIS's."""
+    for d in ("Bench", "BenchNsis"):
+        path = os.path.join(PF32, d, tag.upper(), "Uninstall.exe")
+        if os.path.exists(path):
+            return os.path.getsize(path)
+    return 0
+
+
 def table(tag, rows):
     print()
     print("payload %s" % tag)
-    head = ("system", "setup.exe MB", "build s", "build peak MB", "install s (median)", "install peak MB", "installs")
+    head = ("system", "setup.exe MB", "build s", "build peak MB", "install s (median)", "install peak MB",
+            "peak disk MB (x payload)", "Uninstall.exe KB", "installs")
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for r in rows:
@@ -108,12 +200,18 @@ SYSTEMS = [
     ("NSIS SetCompress off", lambda t, p, o: build_nsis(t, p, o, False)),
     ("NSIS /SOLID lzma", lambda t, p, o: build_nsis(t, p, o, True)),
 ]
+if os.environ.get("BENCH_EXTRA_ENGINE"):
+    label, path = os.environ["BENCH_EXTRA_ENGINE"].split("=", 1)
+    SYSTEMS.insert(2, ("engine compressed (%s)" % label,
+                       lambda t, p, o, e=winpath(path): build_engine(t, p, o, False, e)))
+
+engine_report()
 
 for tag in payloads:
     product = os.path.join(work, "products", tag)
     payload_bytes = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in
                         os.walk(os.path.join(product, "PackageFiles", "payload")) for f in fs)
-    systems = SYSTEMS[1:2] if tag == "c" else SYSTEMS
+    systems = [x for x in SYSTEMS if x[0].startswith("engine compressed")] if tag == "c" else SYSTEMS
     runs = RUNS if tag != "c" else max(1, min(RUNS, 3))
     built = []
     for name, make in systems:
@@ -124,20 +222,25 @@ for tag in payloads:
         if code != 0 or not os.path.exists(out):
             print("%s: %s could not build: %s" % (tag, name, text.strip()[-400:]), file=sys.stderr)
             continue
-        built.append([name, out, seconds, peak, [], [], 0])
+        built.append([name, out, seconds, peak, [], [], 0, [], 0])
     for _ in range(runs):
         for entry in built:
             reset()
+            disk = DiskPeak(TEMP + [os.path.join(PF32, "Bench"), os.path.join(PF32, "BenchNsis")])
             seconds, peak, code, text = run(["wine", entry[1], "/S"])
+            entry[7].append(disk.peak())
+            entry[8] = uninstaller_size(tag)
             entry[4].append(seconds)
             entry[5].append(peak)
             if code == 0:
                 entry[6] += 1
     reset()
     rows = []
-    for name, out, bsec, bpeak, secs, peaks, ok in built:
+    for name, out, bsec, bpeak, secs, peaks, ok, disks, uninstaller in built:
         rows.append([name, "%.2f" % (os.path.getsize(out) / 1e6), "%.1f" % bsec, "%.0f" % (bpeak / 1024),
-                     "%.2f" % statistics.median(secs), "%.0f" % (max(peaks) / 1024), "%d/%d ok" % (ok, len(secs))])
+                     "%.2f" % statistics.median(secs), "%.0f" % (max(peaks) / 1024),
+                     "%.1f (%.2f)" % (max(disks) / 1e6, max(disks) / payload_bytes), "%.0f" % (uninstaller / 1024),
+                     "%d/%d ok" % (ok, len(secs))])
     table("%s (%.0f MB in %d files)" % (tag, payload_bytes / 1e6, sum(len(fs) for _, _, fs in
           os.walk(os.path.join(product, "PackageFiles", "payload")))), rows)
     for entry in built:

@@ -4,20 +4,23 @@ payload below PackageFiles/payload and a setup script that copies it).
 
   make_payloads.py OUT a|b|c ...
 
+small: a 9 MB desktop product: a program, the DLLs it ships and its docs.
 a: 50 MB of random bytes: a few large files and 500 small ones.
 b: about 80 MB of 32-bit PE files (Wine's DLLs) and text (mingw headers).
 c: a 3 GB product of sparse and repeated data (this engine only).
-tiny: a few small files, for the end-to-end tests.
+tiny: a few small files, for the end-to-end tests (its script copies the
+      running setup as the uninstaller; the others take the builder's slim one).
 The same inputs give the same bytes on every run (fixed seeds, sorted lists).
 """
 import os, random, sys, shutil
 
 SCRIPT = """<?xml version="1.0" encoding="utf-8"?>
 <!-- The benchmark product: copy the payload, write the uninstall record and
-     the uninstaller, as a product's script does. -->
+     the uninstaller (the slim one the builder makes, as NSIS writes its own),
+     as a product's script does. -->
 <Config>
   <SetupInfo>
-    <ProductCode>{{B3E6C7A2-5D1F-4E1B-9A52-0C7B5E0B{tag}}}</ProductCode>
+    <ProductCode>{{B3E6C7A2-5D1F-4E1B-9A52-0C7B5E0B{code}}}</ProductCode>
     <ProductName>Bench {name}</ProductName>
     <Publisher>Bench</Publisher>
     <Version>1.0.0.0</Version>
@@ -55,7 +58,7 @@ SCRIPT = """<?xml version="1.0" encoding="utf-8"?>
   </ActionDescString>
   <Action name="Insall">
     <File Src="$(PackageDir)\\payload\\*" Dest="$(InstallDir)\\*"/>
-    <File Src="$(srcexe)" Dest="$(InstallDir)\\Uninstall.exe"/>
+    <File Src="{uninstaller}" Dest="$(InstallDir)\\Uninstall.exe"/>
     <AddRegister Root="HKEY_LOCAL_MACHINE" SubKey="$(UninstallKey)" ValueName="DisplayName" ValueType="REG_SZ" ValueData="$(ProductName)"/>
     <AddRegister Root="HKEY_LOCAL_MACHINE" SubKey="$(UninstallKey)" ValueName="UninstallString" ValueType="REG_SZ" ValueData="&quot;$(InstallDir)\\Uninstall.exe&quot;"/>
   </Action>
@@ -109,6 +112,15 @@ def payload_b(root):
     os.makedirs(inc)
     copy_sorted("/usr/share/mingw-w64/include", inc, (".h",), 8 << 20)
 
+def payload_small(root):
+    # What a small desktop program ships: its exe, a few DLLs, documentation.
+    src = "/usr/lib/i386-linux-gnu/wine/i386-windows"
+    for name in ["wordpad.exe", "riched20.dll", "msftedit.dll", "gdiplus.dll", "oleacc.dll", "uxtheme.dll"]:
+        shutil.copyfile(os.path.join(src, name), os.path.join(root, name))
+    docs = os.path.join(root, "docs")
+    os.makedirs(docs)
+    copy_sorted("/usr/share/mingw-w64/include", docs, (".h",), 700 << 10)
+
 def payload_c(root):
     # 3 GB: two sparse files (holes read back as zeros) and a repeated block.
     for i in range(2):
@@ -140,8 +152,12 @@ def main():
         files = os.path.join(folder, "PackageFiles")
         payload = os.path.join(files, "payload")
         os.makedirs(payload)
-        {"a": payload_a, "b": payload_b, "c": payload_c, "tiny": payload_tiny}[tag](payload)
+        {"small": payload_small, "a": payload_a, "b": payload_b, "c": payload_c, "tiny": payload_tiny}[tag](payload)
+        code = {"small": "5A11"}.get(tag, tag.upper() * 4)
+        # The tests' product copies the running setup, so that its package is
+        # the folder alone (the native writer's is compared with it).
+        uninstaller = "$(srcexe)" if tag == "tiny" else "$(PackageDir)\\Uninstall.exe"
         with open(os.path.join(files, "SetupScript.xml"), "w") as f:
-            f.write(SCRIPT.format(tag=tag.upper() * 4, name=tag.upper()))
+            f.write(SCRIPT.format(code=code, name=tag.upper(), uninstaller=uninstaller))
 
 main()

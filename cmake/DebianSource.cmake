@@ -25,12 +25,33 @@ endfunction()
 
 # TinyXML: `name` is the library target; a native build makes a second one
 # with the sanitizers of its checked parsers.
+#
+# Built without its STL interface. Debian's package forces TIXML_USE_STL in
+# tinyxml.h (its enforce-use-stl patch, for the shared library it ships); the
+# streams that interface brings keep all of libstdc++'s iostream and locale
+# code alive in a static link, about half of the engine. The sources are
+# copied into the build tree with that one block taken out again, so the
+# unpacked Debian tree stays as apt-get made it and quoted includes find the
+# edited header.
 fetch_debian_source(tinyxml ${TINYXML_DEB_VERSION} TINYXML_DIR)
+set(TINYXML_GEN ${CMAKE_BINARY_DIR}/_deps/tinyxml)
+foreach(file tinyxml.cpp tinystr.cpp tinyxmlerror.cpp tinyxmlparser.cpp tinystr.h)
+    configure_file(${TINYXML_DIR}/${file} ${TINYXML_GEN}/${file} COPYONLY)
+endforeach()
+file(READ ${TINYXML_DIR}/tinyxml.h TINYXML_HEADER)
+set(TINYXML_FORCED_STL "#ifndef TIXML_USE_STL\n\t#define TIXML_USE_STL\n#endif\n\n")
+string(FIND "${TINYXML_HEADER}" "${TINYXML_FORCED_STL}" TINYXML_FORCED_AT)
+if(TINYXML_FORCED_AT EQUAL -1)
+    message(FATAL_ERROR "tinyxml.h of ${TINYXML_DEB_VERSION}: the block that forces TIXML_USE_STL was not found")
+endif()
+string(REPLACE "${TINYXML_FORCED_STL}" "" TINYXML_HEADER "${TINYXML_HEADER}")
+file(WRITE ${TINYXML_GEN}/tinyxml.h.new "${TINYXML_HEADER}")
+configure_file(${TINYXML_GEN}/tinyxml.h.new ${TINYXML_GEN}/tinyxml.h COPYONLY) # unchanged: no rebuild
 function(orv_add_tinyxml name)
     add_library(${name} STATIC
-        ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
-        ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)
-    target_include_directories(${name} SYSTEM PUBLIC ${TINYXML_DIR})
+        ${TINYXML_GEN}/tinyxml.cpp ${TINYXML_GEN}/tinystr.cpp
+        ${TINYXML_GEN}/tinyxmlerror.cpp ${TINYXML_GEN}/tinyxmlparser.cpp)
+    target_include_directories(${name} SYSTEM PUBLIC ${TINYXML_GEN})
     target_compile_options(${name} PRIVATE -w)
 endfunction()
 # The package writer's own configuration may include this file a second time.

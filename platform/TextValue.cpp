@@ -1,5 +1,6 @@
 #include "platform/TextValue.h"
 #include "platform/CodePages.h"
+#include "platform/TextFunctions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ TextValue::TextValue(const wchar_t* text, uint32_t codedCodePage)
 TextValue::TextValue(int value)
 {
     char buffer[16];
-    snprintf(buffer, sizeof buffer, "%d", value);
+    formatText(buffer, sizeof buffer, "%d", value);
     appendNarrow(buffer, kAnsiCodePage, Utf8);
 }
 

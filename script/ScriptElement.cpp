@@ -7,7 +7,8 @@
 #include "script/XmlDocument.h"
 
 #include <tinyxml.h>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -129,9 +130,15 @@ uint32_t ScriptElement::attribute(const char* attributeName, TextValue& out) con
 int ScriptElement::attributeInt(const char* attributeName, int defaultValue) const
 {
     const char* value = attributeRaw(attributeName, nullptr);
-    int number = 0;
-    if (!value || sscanf(value, "%d", &number) != 1) return defaultValue;
-    return number;
+    if (!value) return defaultValue;
+    // Leading blanks, a sign and decimal digits, as "%d" reads them; beyond
+    // the int range the nearest int (a long is wider on native builds).
+    char* end = nullptr;
+    const long number = strtol(value, &end, 10);
+    if (end == value) return defaultValue;
+    if (number > INT_MAX) return INT_MAX;
+    if (number < INT_MIN) return INT_MIN;
+    return int(number);
 }
 
 bool ScriptElement::attributeBool(const char* attributeName, bool defaultValue) const

@@ -30,6 +30,8 @@ public:
     int32_t encodingId() const { return encodingId_; }
     int32_t languageIndex() const { return languageIndex_; }
     uint32_t codePage() const; // code page of the script's encoding
+    // The element in the document, whose neighbours lie beyond this wrapper's tree.
+    const TiXmlElement* node() const { return element_; }
 
 private:
     ScriptElement(const TiXmlElement* element, int32_t encodingId, int32_t languageIndex,

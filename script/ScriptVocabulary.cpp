@@ -55,7 +55,10 @@ const KindRule kKindRules[kKindCount] = {
      "`Src` "
      "ending in `\\` copies the tree to `Dest` as written; subfolders are copied too. Any other pattern is a "
      "file name (`*.dll` names a file called \"*.dll\"). A running program (\".exe\") that is to be "
-     "replaced is ended first; another file in use is replaced at the next restart.",
+     "replaced is ended first; another file in use is replaced at the next restart. A file of the package "
+     "that no later action names and the setup itself does not read again (the script, the logo) is moved "
+     "to its destination instead of copied, on the same volume; it ends as a copy would, with the "
+     "destination folder's permissions.",
      {{"Src", N::Required, V::Path, nullptr, nullptr, nullptr,
        "file or folder to copy; `$(srcroot)PackageFiles\\...` is in the package, `$(srcexe)` the running "
        "setup"},

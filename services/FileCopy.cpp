@@ -4,6 +4,7 @@
 #include "services/ChangeRecorder.h"
 #include "services/FileSystem.h"
 #include "services/ProcessServices.h"
+#include "services/SourceMoves.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -107,7 +108,7 @@ uint32_t ReplaceBusyFile(const wchar_t* source, const wchar_t* target)
     return 0;
 }
 
-uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions)
+uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions, bool moveSource)
 {
     if (!source || !source[0] || !target || !target[0]) return rc::MissingArgument;
     if (!exists(source)) return ERROR_FILE_NOT_FOUND;
@@ -125,10 +126,10 @@ uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int com
     if (recorder) {
         if (uint32_t result = recorder->willCreateFile(target)) return result;
     }
-    return copyOver(source, target);
+    return moveSource ? MoveFileAsCopy(source, target) : copyOver(source, target);
 }
 
-uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
+uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target, const SourceMoveChoice* moves)
 {
     if (!source || !source[0] || !target || !target[0]) return rc::MissingArgument;
     if (!exists(source)) return ERROR_FILE_NOT_FOUND;
@@ -152,8 +153,9 @@ uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target)
             !formatWideText(childTarget, MAX_PATH, L"%ls%ls", to.c_str(), entry.cFileName))
             return ERROR_FILENAME_EXCED_RANGE;
         uint32_t result =
-            directory ? CreateDirectoryChain(childTarget) : CopyFileReplacing(childSource, childTarget, 0);
-        if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget);
+            directory ? CreateDirectoryChain(childTarget)
+                      : CopyFileReplacing(childSource, childTarget, 0, moves && moves->mayMove(childSource));
+        if (result == 0 && directory) result = CopyDirectoryTree(childSource, childTarget, moves);
         if (result != 0) return result;
     } while (FindNextFileW(find.get(), &entry));
     return 0;

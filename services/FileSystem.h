@@ -25,8 +25,15 @@ struct TreeFigures {
 };
 TreeFigures MeasureDirectoryTree(const wchar_t* directory);
 std::wstring NormalizeDirPath(const wchar_t* path);
-uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions);
-uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target);
+class SourceMoveChoice;
+// `moveSource`: a target written anew takes the source's place by a move
+// (MoveFileAsCopy, services/SourceMoves.h) instead of a copy; a busy target
+// is still replaced by a copy.
+uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions,
+                           bool moveSource = false);
+// `moves` (optional) chooses, file by file, which sources may move.
+uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target,
+                           const SourceMoveChoice* moves = nullptr);
 uint32_t DeleteFileOrSchedule(const wchar_t* file);
 uint32_t DeleteDirectoryTree(const wchar_t* directory);
 

@@ -4,6 +4,7 @@
 #include "app/SetupController.h"
 #include "platform/SetupLog.h"
 #include "platform/TextFunctions.h"
+#include "services/WorkspaceFiles.h"
 #include "ui/PicturePainter.h"
 #include "ui/WindowPlacement.h"
 #include "ui/WorkerThread.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr const wchar_t* LogoPath =
-    L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp";
-// Any product's own logo, tried in this order when the path above holds no picture.
-constexpr const wchar_t* ProductLogoPaths[] = {L"\\PackageFiles\\Logo.png", L"\\PackageFiles\\Logo.bmp"};
 
 // Until the package is unpacked the script's texts are not there: the
 // preparation page speaks English.
@@ -329,10 +326,7 @@ bool WizardDialog::drawLogo(HDC dc, const RECT& area)
     // The workspace ends with a backslash and the logo's path starts with
     // one; the file functions accept the doubled separator.
     wchar_t path[2 * MAX_PATH];
-    copyWideText(path, 2 * MAX_PATH, workspace.wide());
-    appendWideText(path, 2 * MAX_PATH, LogoPath);
-    if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;
-    for (const wchar_t* logo : ProductLogoPaths) {
+    for (const wchar_t* logo : workspacefiles::Logos) {
         copyWideText(path, 2 * MAX_PATH, workspace.wide());
         appendWideText(path, 2 * MAX_PATH, logo);
         if (PicturePainter().draw(dc, area, path, PictureFitToWidth)) return true;

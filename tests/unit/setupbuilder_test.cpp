@@ -242,7 +242,22 @@ struct ProductCopy {
     ~ProductCopy() { fs::remove_all(folder); }
 };
 
-TEST(SetupBuilder, SlimUninstallerHoldsTheScriptAndWhatTheUninstallListsUse)
+// What the demo's uninstaller carries: the script, the wizard's logos and
+// the tool that the uninstall finish list starts from the package.
+std::map<std::wstring, std::string> demoUninstallerFiles()
+{
+    auto folder = folderOf(kDemoProduct);
+    std::map<std::wstring, std::string> files;
+    for (const wchar_t* name : {L"\\PackageFiles\\SetupScript.xml", L"\\PackageFiles\\Logo.png",
+                                L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\Res\\Logo_Long.bmp",
+                                L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\TessalyTool.exe"}) {
+        EXPECT_TRUE(folder.count(name));
+        files[name] = folder[name];
+    }
+    return files;
+}
+
+TEST(SetupBuilder, SlimUninstallerHoldsTheScriptTheLogoAndWhatTheUninstallListsUse)
 {
     OutputFile out(L"builder_slim.exe");
     OutputFile uninstaller(L"builder_slim_uninstall.exe");
@@ -256,13 +271,7 @@ TEST(SetupBuilder, SlimUninstallerHoldsTheScriptAndWhatTheUninstallListsUse)
     EXPECT_LT(fs::file_size(uninstaller.path), 3u << 20);
     auto slim = packageOf(uninstaller.path, &resources);
     EXPECT_EQ(1u, resources);
-    auto folder = folderOf(kDemoProduct);
-    // The uninstall finish list starts the product's tool from the package.
-    const std::wstring tool = L"\\PackageFiles\\ProgramFiles(x86)\\Halvoria\\Tessaly\\TessalyTool.exe";
-    std::map<std::wstring, std::string> expected = {
-        {L"\\PackageFiles\\SetupScript.xml", folder[L"\\PackageFiles\\SetupScript.xml"]},
-        {tool, folder[tool]}};
-    EXPECT_TRUE(slim == expected) << slim.size() << " entries";
+    EXPECT_TRUE(slim == demoUninstallerFiles()) << slim.size() << " entries";
 }
 
 TEST(SetupBuilder, SetupAndUninstallerShowTheProductsProperties)
@@ -521,6 +530,14 @@ TEST(SetupBuilder, CompressedSetupCarriesTheFolderAndTheUninstallerAfterItsImage
     EXPECT_TRUE(extracted.count(kUninstallerEntry));
     EXPECT_TRUE(withoutUninstaller(extracted) == folderOf(kDemoProduct));
     EXPECT_EQ(L"Tessaly Setup", versionString(out.path, L"FileDescription"));
+
+    // The uninstaller is compressed too.
+    OutputFile uninstaller(L"builder_compressed_uninstall.exe");
+    writeBytes(uninstaller.path, extracted[kUninstallerEntry]);
+    EXPECT_TRUE(packageOf(uninstaller.path, &resources).empty());
+    EXPECT_TRUE(extractedOf(uninstaller.path, &outcome) == demoUninstallerFiles());
+    EXPECT_EQ(appended::Outcome::Extracted, outcome);
+    EXPECT_EQ(L"Tessaly Setup", versionString(uninstaller.path, L"FileDescription"));
 }
 
 } // namespace

@@ -170,13 +170,13 @@ bool carriesAppendedPackage(const fs::path& path)
            !image.resources().find(ResourceKey::number(kPackageResourceType));
 }
 
-// Removes a file when it goes out of scope.
+// Removes a file or a folder when it goes out of scope.
 struct TemporaryFile {
     fs::path path;
     ~TemporaryFile()
     {
         std::error_code ignored;
-        if (!path.empty()) fs::remove(path, ignored);
+        if (!path.empty()) fs::remove_all(path, ignored);
     }
 };
 
@@ -202,65 +202,88 @@ uint32_t writeStoredSetup(const SetupBuildRequest& request, const PeImage& engin
     return 0;
 }
 
-// Writes the dressed engine, appends the compressed package of the folder
-// (and the extra files) and signs the result; the output is removed again
+// Writes `output`: the dressed engine with the compressed package of `folder`
+// (and the extra files) after its image, signed. The output is removed again
 // when anything fails.
-uint32_t writeCompressedSetup(const SetupBuildRequest& request, const PeImage& engine,
-                              const Dressing& dressing, const std::vector<ExtraPackageFile>& extras,
-                              std::string* report)
+uint32_t writeCompressedProgram(const SetupBuildRequest& request, const PeImage& engine,
+                                const Dressing& dressing, const fs::path& folder,
+                                const std::vector<ExtraPackageFile>& extras, const fs::path& output,
+                                AppendedPackageStats* stats, std::string* report)
 {
     Bytes program;
     uint32_t code = dressEngine(engine, Bytes(), dressing, &program, report);
-    if (code == 0 && !writeFile(request.output, program)) {
-        *report += "cannot write " + shown(request.output) + "\n";
+    if (code == 0 && !writeFile(output, program)) {
+        *report += "cannot write " + shown(output) + "\n";
         code = buildcode::WriteFailed;
     }
-    AppendedPackageStats stats;
     std::string error;
-    if (code == 0 &&
-        !appendCompressedPackage(request.output, request.productFolder / "PackageFiles", "PackageFiles",
-                                 request.nameCodePage, CompressionSettings(), &stats, &error, extras)) {
+    if (code == 0 && !appendCompressedPackage(output, folder, "PackageFiles", request.nameCodePage,
+                                              CompressionSettings(), stats, &error, extras)) {
         *report += "cannot pack the product folder: " + error + "\n";
         code = buildcode::PackFailed;
     }
-    if (code == 0) code = sign(request, request.output, report);
-    if (code == 0 && !carriesAppendedPackage(request.output)) {
-        *report += shown(request.output) + " does not carry the package after writing\n";
+    if (code == 0) code = sign(request, output, report);
+    if (code == 0 && !carriesAppendedPackage(output)) {
+        *report += shown(output) + " does not carry the package after writing\n";
         code = buildcode::VerifyFailed;
     }
     if (code != 0) {
         std::error_code ignored;
-        fs::remove(request.output, ignored);
-        return code;
+        fs::remove(output, ignored);
     }
+    return code;
+}
+
+uint32_t writeCompressedSetup(const SetupBuildRequest& request, const PeImage& engine,
+                              const Dressing& dressing, const std::vector<ExtraPackageFile>& extras,
+                              std::string* report)
+{
+    AppendedPackageStats stats;
+    uint32_t code = writeCompressedProgram(request, engine, dressing, request.productFolder / "PackageFiles",
+                                           extras, request.output, &stats, report);
+    if (code != 0) return code;
     *report += "packed " + std::to_string(stats.unpackedBytes) + " bytes of " + std::to_string(stats.files) +
                " files into " + std::to_string(stats.packageBytes) + " compressed bytes in " +
                shown(request.output) + " (" + std::to_string(fs::file_size(request.output)) + " bytes)\n";
     return 0;
 }
 
-// The slim uninstaller, written to `path`: the engine with the script and
-// what the uninstall lists take from the package (stored: it is small),
-// dressed and signed like the setup.
+// The slim uninstaller, written to `path`: the engine with the script, the
+// wizard's logo and what the uninstall lists take from the package, in the
+// setup's form (compressed unless it is stored), dressed and signed like the
+// setup.
 uint32_t makeUninstaller(const SetupBuildRequest& request, const PeImage& engine, const ScriptFacts& facts,
                          const Dressing& dressing, const fs::path& path, std::string* report)
 {
+    const fs::path files = request.productFolder / "PackageFiles";
+    std::vector<UninstallerPiece> pieces;
     std::vector<std::string> missing;
-    PackageWriter slim;
-    std::string error;
-    if (!uninstallerPackage(request.productFolder / "PackageFiles", facts.uninstallReferences,
-                            request.nameCodePage, &slim, &missing, &error)) {
-        *report += "cannot pack the uninstaller: " + error + "\n";
-        return buildcode::PackFailed;
-    }
+    uninstallerPieces(files, facts.uninstallReferences, request.nameCodePage, &pieces, &missing);
     for (const std::string& reference : missing)
         *report += "warning: the uninstall lists name " + reference + ", which the package does not hold\n";
     // Explorer and the UAC prompt name the uninstaller as what it does.
     Dressing uninstallerDressing = dressing;
     uninstallerDressing.properties.description = facts.productName + " Uninstall";
-    Bytes program;
-    uint32_t code = dressEngine(engine, slim.build("PackageFiles"), uninstallerDressing, &program, report);
-    if (code == 0) code = writeSigned(request, path, program, report);
+    std::string error;
+    uint32_t code = 0;
+    if (request.store) {
+        PackageWriter slim;
+        Bytes program;
+        if (!packUninstallerPieces(pieces, request.nameCodePage, &slim, &error)) {
+            *report += "cannot pack the uninstaller: " + error + "\n";
+            return buildcode::PackFailed;
+        }
+        code = dressEngine(engine, slim.build("PackageFiles"), uninstallerDressing, &program, report);
+        if (code == 0) code = writeSigned(request, path, program, report);
+    } else {
+        TemporaryFile staging{fs::path(path) += ".files"};
+        if (!stageUninstallerPieces(pieces, files, staging.path, &error)) {
+            *report += "cannot pack the uninstaller: " + error + "\n";
+            return buildcode::PackFailed;
+        }
+        AppendedPackageStats stats;
+        code = writeCompressedProgram(request, engine, uninstallerDressing, staging.path, {}, path, &stats, report);
+    }
     if (code == 0)
         *report += "made the uninstaller PackageFiles\\Uninstall.exe (" +
                    std::to_string(fs::file_size(path)) + " bytes)\n";

@@ -1,5 +1,7 @@
 #include "tools/setupbuilder/UninstallerPackage.h"
 
+#include "services/WorkspaceFiles.h"
+
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -106,22 +108,65 @@ bool resolve(const fs::path& root, std::string reference, unsigned codePage, fs:
     return false;
 }
 
+// A name of the engine's workspace list ("\\PackageFiles\\...", ASCII) as
+// the uninstall lists would reference it.
+std::string narrowName(const wchar_t* name)
+{
+    std::string text;
+    for (const wchar_t* c = name + (*name == L'\\' ? 1 : 0); *c; ++c) text += char(*c);
+    return text;
+}
+
 } // namespace
 
-bool uninstallerPackage(const fs::path& packageFiles, const std::vector<std::string>& references,
-                        unsigned codePage, PackageWriter* slim, std::vector<std::string>* missing,
-                        std::string* error)
+void uninstallerPieces(const fs::path& packageFiles, const std::vector<std::string>& references,
+                       unsigned codePage, std::vector<UninstallerPiece>* pieces,
+                       std::vector<std::string>* missing)
 {
-    std::vector<std::string> wanted = {"PackageFiles\\SetupScript.xml"};
+    std::vector<std::string> wanted;
+    wanted.push_back(narrowName(workspacefiles::Script));
+    for (const wchar_t* logo : workspacefiles::Logos) wanted.push_back(narrowName(logo));
+    // No warning for these: the checker insists on the script, and a product
+    // may have no logo.
+    const size_t optional = wanted.size();
     wanted.insert(wanted.end(), references.begin(), references.end());
     for (size_t i = 0; i < wanted.size(); ++i) {
-        fs::path found;
-        std::string spelled;
-        if (!resolve(packageFiles, wanted[i], codePage, &found, &spelled)) {
-            if (i > 0) missing->push_back(wanted[i]);
-            continue;
+        UninstallerPiece piece;
+        if (resolve(packageFiles, wanted[i], codePage, &piece.source, &piece.inside))
+            pieces->push_back(std::move(piece));
+        else if (i >= optional)
+            missing->push_back(wanted[i]);
+    }
+}
+
+bool packUninstallerPieces(const std::vector<UninstallerPiece>& pieces, unsigned codePage,
+                           PackageWriter* slim, std::string* error)
+{
+    for (const UninstallerPiece& piece : pieces)
+        if (!copyTree(piece.source, piece.inside, codePage, *slim, error)) return false;
+    return true;
+}
+
+bool stageUninstallerPieces(const std::vector<UninstallerPiece>& pieces, const fs::path& packageFiles,
+                            const fs::path& folder, std::string* error)
+{
+    std::error_code status;
+    fs::create_directories(folder, status);
+    for (const UninstallerPiece& piece : pieces) {
+        const fs::path place = folder / piece.source.lexically_relative(packageFiles);
+        if (fs::is_directory(piece.source, status)) {
+            fs::create_directories(place, status);
+            if (!status)
+                fs::copy(piece.source, place,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing, status);
+        } else {
+            fs::create_directories(place.parent_path(), status);
+            if (!status) fs::copy_file(piece.source, place, fs::copy_options::overwrite_existing, status);
         }
-        if (!copyTree(found, spelled, codePage, *slim, error)) return false;
+        if (status) {
+            *error = "cannot copy " + piece.source.u8string() + ": " + status.message();
+            return false;
+        }
     }
     return true;
 }
