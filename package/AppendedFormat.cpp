@@ -1,5 +1,9 @@
 #include "package/AppendedFormat.h"
 
+// zstd's copy of xxHash, built into its common library under the ZSTD_ prefix.
+#define XXH_STATIC_LINKING_ONLY
+#include <common/xxhash.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -36,42 +40,52 @@ void encodeTrailer(const Trailer& trailer, unsigned char out[TrailerSize])
     putU64(out, trailer.packageOffset);
     putU64(out + 8, trailer.packageSize);
     putU64(out + 16, trailer.unpackedSize);
-    std::memcpy(out + DigestOffset, trailer.digest, sizeof trailer.digest);
-    out[56] = FormatVersion;
-    out[57] = out[58] = out[59] = 0;
-    out[60] = TrailerSize;
-    out[61] = out[62] = out[63] = 0;
-    std::memcpy(out + 64, Marker, sizeof Marker);
+    putU64(out + CheckOffset, trailer.check);
+    putU64(out + 32, FormatVersion | uint64_t(TrailerSize) << 32);
+    std::memcpy(out + 40, Marker, sizeof Marker);
 }
 
 bool decodeTrailer(const unsigned char in[TrailerSize], Trailer* trailer)
 {
-    if (std::memcmp(in + 64, Marker, sizeof Marker) != 0) return false;
-    if (getU32(in + 56) != FormatVersion || getU32(in + 60) != TrailerSize) return false;
+    if (std::memcmp(in + 40, Marker, sizeof Marker) != 0) return false;
+    if (getU32(in + 32) != FormatVersion || getU32(in + 36) != TrailerSize) return false;
     trailer->packageOffset = getU64(in);
     trailer->packageSize = getU64(in + 8);
     trailer->unpackedSize = getU64(in + 16);
-    std::memcpy(trailer->digest, in + DigestOffset, sizeof trailer->digest);
+    trailer->check = getU64(in + CheckOffset);
     return true;
 }
 
-bool isSafeRecordPath(const char* name, size_t length)
+PackageCheck::PackageCheck() : state_(new XXH64_state_t)
 {
-    if (length == 0 || length > MaxNameBytes) return false;
-    size_t partStart = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i == length || name[i] == '\\') {
-            size_t part = i - partStart;
-            if (part == 0) return false;
-            if (part == 1 && name[partStart] == '.') return false;
-            if (part == 2 && name[partStart] == '.' && name[partStart + 1] == '.') return false;
-            partStart = i + 1;
-            continue;
-        }
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == ':' || c == '/') return false;
-    }
-    return true;
+    XXH64_reset(static_cast<XXH64_state_t*>(state_), 0);
+}
+
+PackageCheck::~PackageCheck()
+{
+    delete static_cast<XXH64_state_t*>(state_);
+}
+
+void PackageCheck::update(const void* data, size_t size)
+{
+    XXH64_update(static_cast<XXH64_state_t*>(state_), data, size);
+}
+
+uint64_t PackageCheck::finish(const unsigned char trailer[TrailerSize])
+{
+    unsigned char zeroed[TrailerSize];
+    std::memcpy(zeroed, trailer, TrailerSize);
+    std::memset(zeroed + CheckOffset, 0, 8);
+    update(zeroed, TrailerSize);
+    return XXH64_digest(static_cast<XXH64_state_t*>(state_));
+}
+
+void sealTrailer(Trailer& trailer, PackageCheck& check, unsigned char out[TrailerSize])
+{
+    trailer.check = 0;
+    encodeTrailer(trailer, out);
+    trailer.check = check.finish(out);
+    encodeTrailer(trailer, out);
 }
 
 bool readProgramLayout(FileReader& file, uint64_t fileSize, ProgramLayout* layout)

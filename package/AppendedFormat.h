@@ -5,46 +5,80 @@
 // The compressed package: appended to the program file after its last
 // section, outside the mapped image, and read with file I/O.
 //
-//   [PE image][zero padding to 8][zstd frame][zero padding < 8][trailer 72]
+//   [PE image][zero padding to 8][zstd frame][zero padding < 8][trailer 48]
 //   [Authenticode certificate table, when the file was signed afterwards]
 //
 // Trailer (little-endian):
 //   0  u64 package offset (of the zstd frame, from the start of the file)
 //   8  u64 package size (of the zstd frame)
 //   16 u64 unpacked size (the sum of the files' sizes)
-//   24 32  SHA-256 of the bytes from the package offset up to the trailer,
-//          followed by the trailer with these 32 bytes zeroed
-//   56 u32 format version (1)
-//   60 u32 trailer size (72)
-//   64 8   marker "OrvZpkg1"
+//   24 u64 check: XXH64 (seed 0) of the bytes from the package offset up to
+//          the trailer, followed by the trailer with these 8 bytes zeroed
+//   32 u32 format version (2)
+//   36 u32 trailer size (48)
+//   40 8   marker "OrvZpkg1"
+//
+// The check finds accidental damage (a broken download or disk) before the
+// package counts as extracted. It proves nothing about who made the file:
+// anyone who can change the file can recompute it; the Authenticode
+// signature over the whole file does that.
 //
 // The zstd frame holds one solid stream of records:
 //   u8 kind (0 end, 1 file, 2 folder without entries), u8 flags (file: bit 0,
 //   the bytes went through the x86 branch filter), u16 name length n, n name
 //   bytes (the path below the workspace, parts joined by "\", in the code page
-//   the installer reads them with);
-//   file:  u64 size, the (filtered) bytes, SHA-256 of the original bytes;
-//   end:   u64 number of file and folder records before it.
+//   the installer reads them with; see package/PackageNames.h);
+//   file:  u64 size, the (filtered) bytes;
+//   end:   u64 number of file and folder records before it; nothing follows.
 namespace appended {
 
-constexpr size_t TrailerSize = 72;
-constexpr size_t DigestOffset = 24;
-constexpr uint32_t FormatVersion = 1;
+enum class Outcome {
+    Extracted, // every file is written and the package verified
+    Absent,    // the program carries nothing after its image
+    Damaged,   // something follows the image but does not verify: a damaged download
+    Failed,    // the package is sound but could not be written (disk full, access denied)
+    Stopped,   // the extraction's progress said stop: what was written is incomplete
+};
+
+constexpr size_t TrailerSize = 48;
+constexpr size_t CheckOffset = 24;
+constexpr uint32_t FormatVersion = 2;
 constexpr unsigned char Marker[8] = {'O', 'r', 'v', 'Z', 'p', 'k', 'g', '1'};
 constexpr uint64_t Alignment = 8;
+// The largest zstd window (2^n bytes) a package may need: the installer
+// allocates no more for any input, so its memory stays bounded.
+constexpr int MaxWindowLog = 25;
 
 constexpr uint8_t RecordEnd = 0;
 constexpr uint8_t RecordFile = 1;
 constexpr uint8_t RecordFolder = 2;
 constexpr uint8_t FlagBranchFilter = 0x01;
-constexpr size_t MaxNameBytes = 259; // a whole path below the workspace
 
 struct Trailer {
     uint64_t packageOffset = 0;
     uint64_t packageSize = 0;
     uint64_t unpackedSize = 0;
-    unsigned char digest[32] = {};
+    uint64_t check = 0;
 };
+
+// The package's check, fed piece by piece (XXH64 from zstd's library).
+class PackageCheck {
+public:
+    PackageCheck();
+    ~PackageCheck();
+    PackageCheck(const PackageCheck&) = delete;
+    PackageCheck& operator=(const PackageCheck&) = delete;
+    void update(const void* data, size_t size);
+    // Adds the trailer with its check field zeroed and gives the value.
+    uint64_t finish(const unsigned char trailer[TrailerSize]);
+
+private:
+    void* state_;
+};
+
+// The trailer's bytes for a package whose bytes (and padding) `check` has
+// seen: the check is computed and stored in `trailer` and `out`.
+void sealTrailer(Trailer& trailer, PackageCheck& check, unsigned char out[TrailerSize]);
 
 void encodeTrailer(const Trailer& trailer, unsigned char out[TrailerSize]);
 // False when the marker, the version or the size field is not this format's.
@@ -55,11 +89,6 @@ void putU64(unsigned char* out, uint64_t value);
 uint16_t getU16(const unsigned char* in);
 uint32_t getU32(const unsigned char* in);
 uint64_t getU64(const unsigned char* in);
-
-// A record's path is safe to join to the workspace: non-empty parts joined by
-// single backslashes, none "." or "..", no drive, stream or device syntax
-// (":"), no "/", no control characters.
-bool isSafeRecordPath(const char* name, size_t length);
 
 // Reads bytes at an absolute position of the program file.
 class FileReader {

@@ -1,5 +1,7 @@
 #include "package/PackageArchive.h"
 
+#include "package/PackageNames.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -12,8 +14,9 @@
 //  - is a directory whose block (holding its table) lies outside the block of
 //    the table that lists it, or reaches into that table, or overlaps the
 //    block of a sibling directory,
-//  - has a name that is empty (a leading zero byte empties it too) or could
-//    leave the workspace ("." or "..", or holding "\", "/" or ":"),
+//  - has a name the package rules refuse (package/PackageNames.h: empty, a
+//    leading zero byte empties it too, "." or "..", path, drive or stream
+//    syntax, a device name, a trailing dot or space),
 //  - would get a path that no longer fits MAX_PATH characters.
 // Blocks thus nest strictly and never share bytes, so no table is read twice
 // and no loop is possible. Every level adds a separator and a name of at
@@ -50,10 +53,7 @@ struct Block {
 
 bool isSafeName(const TextValue& name)
 {
-    const wchar_t* text = name.wide();
-    if (!*text) return false; // an empty path part: the parent itself
-    if (wcscmp(text, L".") == 0 || wcscmp(text, L"..") == 0) return false;
-    return wcspbrk(text, L"\\/:") == nullptr;
+    return packagenames::nameProblem(name.wide(), name.length()).empty();
 }
 
 class TreeReader {

@@ -31,7 +31,7 @@ cp "$build/bin/setup.exe" "$work/native.exe"
 package_of() {
     python3 -c 'import sys, struct
 data = open(sys.argv[1], "rb").read()
-offset, size = struct.unpack("<QQ", data[-72:-56])
+offset, size = struct.unpack("<QQ", data[-48:-32])
 sys.stdout.buffer.write(data[offset:offset + size])' "$1"
 }
 cmp -s <(package_of "$work/native.exe") <(package_of "$setup") ||
@@ -78,7 +78,7 @@ damaged() {
     python3 - "$setup" "$bad" "$2" <<'PY'
 import sys
 b = bytearray(open(sys.argv[1], "rb").read())
-t = len(b) - 72
+t = len(b) - 48
 exec(sys.argv[3])
 open(sys.argv[2], "wb").write(b)
 PY
@@ -102,7 +102,7 @@ PY
     reset_install
 }
 
-offset=$(python3 -c "import struct,sys; b=open(sys.argv[1],'rb').read(); print(struct.unpack_from('<Q',b,len(b)-72)[0])" "$setup")
+offset=$(python3 -c "import struct,sys; b=open(sys.argv[1],'rb').read(); print(struct.unpack_from('<Q',b,len(b)-48)[0])" "$setup")
 damaged compressed-data "b[$offset + 2000] ^= 0x20" interactive
 damaged file-bytes "b[($offset + t) // 2] ^= 0x01"
 damaged trailer-size "b[t + 8] ^= 0x01"

@@ -4,7 +4,6 @@
 #include "package/AppendedPackage.h"
 #include "package/BranchFilter.h"
 #include "platform/Handles.h"
-#include "platform/Sha256.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TreeScan.h"
 #include "tests/support/RemoveTree.h"
@@ -216,8 +215,12 @@ TEST(AppendedPackage, DamageIsFound)
     };
     const Damage damages[] = {
         {"flipped byte in the compressed data", [](Bytes& b, uint64_t at) { b[size_t(at) + 100] ^= 0x10; }},
-        {"flipped byte in the trailer's sizes", [](Bytes& b, uint64_t) { b[b.size() - 72 + 9] ^= 0x01; }},
-        {"flipped byte in the trailer's hash", [](Bytes& b, uint64_t) { b[b.size() - 72 + 30] ^= 0x01; }},
+        {"flipped byte in the trailer's sizes",
+         [](Bytes& b, uint64_t) { b[b.size() - appended::TrailerSize + 9] ^= 0x01; }},
+        {"flipped byte in the trailer's unpacked size",
+         [](Bytes& b, uint64_t) { b[b.size() - appended::TrailerSize + 16] ^= 0x01; }},
+        {"flipped byte in the trailer's check",
+         [](Bytes& b, uint64_t) { b[b.size() - appended::TrailerSize + appended::CheckOffset + 3] ^= 0x01; }},
         {"flipped byte in the marker", [](Bytes& b, uint64_t) { b[b.size() - 1] ^= 0x01; }},
         {"truncated", [](Bytes& b, uint64_t) { b.resize(b.size() - 1000); }},
         {"truncated to the image", [](Bytes& b, uint64_t at) { b.resize(size_t(at) + 1); }},
@@ -236,12 +239,13 @@ TEST(AppendedPackage, DamageIsFound)
     }
 }
 
-// A package whose hash was made to match damaged file bytes: the file's own
-// hash, checked as it is written, still finds it.
-TEST(AppendedPackage, FileHashFindsBytesThePackageHashWasMadeToMatch)
+// Random bytes are stored in raw blocks, which decode without complaint
+// whatever their content: a flipped bit there is found by the package's
+// check alone.
+TEST(AppendedPackage, CheckFindsDamageTheDecoderCannotSee)
 {
     PackedProgram p;
-    Bytes content = randomBytes(100000, 5); // random: zstd keeps it as raw blocks
+    Bytes content = randomBytes(100000, 5);
     p.write({{L"a.bin", content}});
     CompressionSettings settings;
     settings.branchFilter = false;
@@ -249,24 +253,17 @@ TEST(AppendedPackage, FileHashFindsBytesThePackageHashWasMadeToMatch)
     Bytes bytes = p.bytes();
     appended::Trailer trailer;
     ASSERT_TRUE(appended::decodeTrailer(bytes.data() + bytes.size() - appended::TrailerSize, &trailer));
-    // Find the file's bytes in the raw block and flip one of them.
     auto at = std::search(bytes.begin() + trailer.packageOffset, bytes.end(), content.begin() + 5000,
                           content.begin() + 5064);
     ASSERT_NE(bytes.end(), at);
     *at ^= 0x01;
-    // Fix up the package hash, as a deliberate or lucky damage could.
-    size_t trailerAt = bytes.size() - appended::TrailerSize;
-    unsigned char zeroed[appended::TrailerSize];
-    std::memcpy(zeroed, bytes.data() + trailerAt, sizeof zeroed);
-    std::memset(zeroed + appended::DigestOffset, 0, Sha256::DigestSize);
-    {
-        Sha256 hash;
-        hash.update(bytes.data() + trailer.packageOffset, trailerAt - size_t(trailer.packageOffset));
-        hash.update(zeroed, sizeof zeroed);
-        ASSERT_TRUE(hash.finish(bytes.data() + trailerAt + appended::DigestOffset));
-    }
     ASSERT_TRUE(writeFileBytes(p.program, bytes));
     EXPECT_EQ(Outcome::Damaged, p.extract());
+    // The file was written by then, with the flipped bit: the check, not the
+    // decoder, decided.
+    Bytes written;
+    ASSERT_TRUE(readFileBytes(p.workspace + L"PackageFiles\\a.bin", &written));
+    EXPECT_NE(content, written);
 }
 
 // A file above 4 GB: sparse in the source folder, so the test stays quick

@@ -2,7 +2,7 @@
 
 #include "package/AppendedFormat.h"
 #include "package/BranchFilter.h"
-#include "platform/Sha256.h"
+#include "package/PackageNames.h"
 #include "tools/packager/PackageWriter.h"
 #include "tools/packager/PayloadNames.h"
 
@@ -53,6 +53,7 @@ std::string why()
 
 struct Item {
     std::string name; // below the workspace, "\"-joined, in the code page
+    std::wstring wideName; // the same in Unicode, as the installer will create it
     fs::path source;
     bool folder = false;
     uint64_t size = 0;
@@ -60,8 +61,8 @@ struct Item {
 
 // Every file, and every folder without entries, in byte order of the names
 // within each folder, so that both builders list the same tree alike.
-bool listTree(const fs::path& dir, const std::string& prefix, unsigned codePage, std::vector<Item>* items,
-              std::string* error)
+bool listTree(const fs::path& dir, const std::string& prefix, const std::wstring& widePrefix, unsigned codePage,
+              std::vector<Item>* items, std::string* error)
 {
     std::vector<std::pair<std::string, fs::path>> children;
     std::error_code ec;
@@ -81,15 +82,16 @@ bool listTree(const fs::path& dir, const std::string& prefix, unsigned codePage,
     }
     std::sort(children.begin(), children.end());
     if (children.empty()) {
-        items->push_back({prefix, dir, true, 0});
+        items->push_back({prefix, widePrefix, dir, true, 0});
         return true;
     }
     for (const auto& child : children) {
         std::string inside = prefix + "\\" + child.first;
         const fs::path& path = child.second;
+        std::wstring wideInside = widePrefix + L"\\" + path.filename().wstring();
         fs::file_status link = fs::symlink_status(path, ec);
         if (!ec && fs::is_directory(link)) {
-            if (!listTree(path, inside, codePage, items, error)) return false;
+            if (!listTree(path, inside, wideInside, codePage, items, error)) return false;
             continue;
         }
         if (!ec && fs::is_symlink(link) && fs::is_directory(path, ec)) {
@@ -101,13 +103,13 @@ bool listTree(const fs::path& dir, const std::string& prefix, unsigned codePage,
             *error = "cannot read " + path.u8string() + ": " + ec.message();
             return false;
         }
-        items->push_back({inside, path, false, size});
+        items->push_back({inside, wideInside, path, false, size});
     }
     return true;
 }
 
 // The program file being written: compressed output goes to the end and
-// into the package hash.
+// into the package's check.
 class PackageOutput {
 public:
     PackageOutput(std::FILE* file, const fs::path& path) : file_(file), path_(path) {}
@@ -120,17 +122,17 @@ public:
             *error = "cannot write " + path_.u8string() + why();
             return false;
         }
-        hash_.update(data, size);
+        check_.update(data, size);
         written_ += size;
         return true;
     }
     uint64_t written() const { return written_; }
-    Sha256& hash() { return hash_; }
+    appended::PackageCheck& check() { return check_; }
 
 private:
     std::FILE* file_;
     fs::path path_;
-    Sha256 hash_;
+    appended::PackageCheck check_;
     uint64_t written_ = 0;
 };
 
@@ -143,7 +145,7 @@ public:
     {
         // Everything that decides the output is set here, nothing left to
         // zstd's defaults for the input's size or the machine.
-        bool ok = context_ &&
+        bool ok = context_ && s.windowLog <= appended::MaxWindowLog &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, s.level)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_windowLog, s.windowLog)) &&
                   !ZSTD_isError(ZSTD_CCtx_setParameter(context_, ZSTD_c_enableLongDistanceMatching,
@@ -207,14 +209,12 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
         !zstd.feed(size, sizeof size, error))
         return false;
 
-    Sha256 hash;
     uint64_t done = 0;     // bytes of the file read so far
     uint64_t position = 0; // file position of piece[0]
     size_t held = 0;       // bytes at the start of `piece` carried over for the filter
     for (;;) {
         done += got;
         if (done > item.size) break;
-        hash.update(piece.data() + held, got);
         size_t have = held + got;
         bool last = done == item.size;
         size_t final = program && !last ? encodeBranches(piece.data(), have, position) : have;
@@ -232,12 +232,7 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
         *error = "cannot read " + item.source.u8string() + " (changed while it was packed, or a read error)";
         return false;
     }
-    unsigned char digest[Sha256::DigestSize];
-    if (!hash.finish(digest)) {
-        *error = "cannot hash " + item.source.u8string();
-        return false;
-    }
-    return zstd.feed(digest, sizeof digest, error);
+    return true;
 }
 
 bool padTo(PackageOutput* out, std::FILE* file, uint64_t from, std::string* error, const fs::path& path)
@@ -318,18 +313,22 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
         return false;
     }
     std::vector<Item> items;
-    if (!listTree(folder, rootName, codePage, &items, error)) return false;
+    const std::wstring wideRoot(rootName.begin(), rootName.end()); // ASCII
+    if (!listTree(folder, rootName, wideRoot, codePage, &items, error)) return false;
     for (const ExtraPackageFile& extra : extras) {
         uint64_t size = fs::file_size(extra.source, ec);
         if (ec) {
             *error = "cannot read " + extra.source.u8string() + ": " + ec.message();
             return false;
         }
-        items.push_back({rootName + "\\" + extra.name, extra.source, false, size});
+        items.push_back({rootName + "\\" + extra.name, wideRoot + L"\\" + fs::u8path(extra.name).wstring(),
+                         extra.source, false, size});
     }
     for (const Item& item : items) {
-        if (!appended::isSafeRecordPath(item.name.data(), item.name.size())) {
-            *error = "path too long or unusable in a package: " + item.source.u8string();
+        std::string problem = packagenames::pathProblem(item.wideName.data(), item.wideName.size());
+        if (!problem.empty() || item.name.size() > 0xFFFF) {
+            *error = "unusable in a package (" + (problem.empty() ? "too long" : problem) +
+                     "): " + item.source.u8string();
             return false;
         }
     }
@@ -368,13 +367,7 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
     if (!padTo(&out, file.get(), trailer.packageOffset + out.written(), error, program)) return false;
 
     unsigned char bytes[appended::TrailerSize];
-    appended::encodeTrailer(trailer, bytes);
-    out.hash().update(bytes, sizeof bytes);
-    if (!out.hash().finish(trailer.digest)) {
-        *error = "cannot hash the package";
-        return false;
-    }
-    appended::encodeTrailer(trailer, bytes);
+    appended::sealTrailer(trailer, out.check(), bytes);
     errno = 0;
     if (std::fwrite(bytes, 1, sizeof bytes, file.get()) != sizeof bytes || std::fclose(file.release()) != 0) {
         *error = "cannot write " + program.u8string() + why();

@@ -13,7 +13,7 @@
 
 struct CompressionSettings {
     int level = 19;
-    int windowLog = 25;       // the installer needs 2^windowLog bytes to decode
+    int windowLog = 25;       // the installer needs 2^windowLog bytes to decode; at most appended::MaxWindowLog
     bool longMatches = true;  // zstd's long-distance matcher over the window
     bool branchFilter = true; // the x86 branch filter on PE files
 };

@@ -1,5 +1,7 @@
 #include "tools/packager/PackageWriter.h"
 
+#include "package/PackageNames.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -36,12 +38,9 @@ void putTrailer(Bytes& out)
 
 namespace {
 
-constexpr size_t kNameLimit = 260;
-
 bool usableName(const std::string& name)
 {
-    return !name.empty() && name.size() < kNameLimit && name != "." && name != ".." &&
-           name.find_first_of(":\\/") == std::string::npos && name.find('\0') == std::string::npos;
+    return packagenames::nameProblem(name.data(), name.size()).empty();
 }
 
 std::vector<std::string> splitPath(const std::string& path)

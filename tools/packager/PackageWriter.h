@@ -19,9 +19,9 @@ using Bytes = std::vector<unsigned char>;
 class PackageWriter {
 public:
     // `path` is relative to the root directory, parts separated by "/" or "\".
-    // Missing parent directories are added. False for an unusable name
-    // (empty, ".", "..", holding ":", or 260 bytes or more) or when a file
-    // and a directory would share a path. A file added twice keeps the last content.
+    // Missing parent directories are added. False for a name the installer
+    // refuses (package/PackageNames.h) or when a file and a directory would
+    // share a path. A file added twice keeps the last content.
     bool addFile(const std::string& path, Bytes content);
     bool addDirectory(const std::string& path);
 

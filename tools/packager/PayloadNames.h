@@ -2,12 +2,10 @@
 #include <filesystem>
 #include <string>
 
-// Windows cannot create some names that other file systems hold: a trailing
-// dot or space (stripped, so the file would be found under another name),
-// the device names CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 with or without
-// an extension, and the characters < > : " / \ | ? * and control characters.
-// Such a payload file would make the installation fail on the target, so the
-// package is refused when it is built.
+// Payload file names the installer could not create (package/PackageNames.h:
+// a trailing dot or space, a device name such as CON or aux.txt, the
+// characters < > : " / \ | ? *, control characters) make the package refused
+// when it is built, naming the file, instead of failing on the target.
 
 // Empty when Windows can hold `name` (one path component, UTF-8), else why not.
 std::string windowsNameProblem(const std::string& name);
