@@ -6,7 +6,9 @@
 #include "script/SetupScript.h"
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class ActionFactory;
 class ExtractionProgress;
@@ -21,6 +23,8 @@ class SetupController {
 public:
     static constexpr int PackageResourceId = kPackageResourceId;
     static constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
+    // The uninstaller's copy runs as "%TEMP%\\Uninstallation_XXXXXXXX\\Uninstallation_XXXXXXXX.exe".
+    static constexpr const wchar_t* UninstallCopyPrefix = L"Uninstallation";
 
     static SetupController* instance();
     SetupController();
@@ -60,12 +64,36 @@ public:
     void setLogPath(const wchar_t* path) { logPath_ = path ? path : L""; }
     // Exit status of the uninstaller's copy when the launcher waited for it ("/QUIET").
     int launcherExitCode() const { return launcherExitCode_; }
+    // The folder of "/DIR=" or "/D=", checked by the caller; taken by an
+    // install in place of the script's InstallDir and of a remembered one.
+    void setRequestedInstallFolder(const std::wstring& folder) { requestedInstallDir_ = folder; }
+    // Installs into `folder` (the wizard's choice): the script is expanded
+    // again with it. False when the script cannot take it.
+    bool chooseInstallFolder(const wchar_t* folder);
+    // The script's own InstallDir, before any choice.
+    const TextValue& defaultInstallFolder() const { return defaultInstallDir_; }
+    // Bytes of the package's files as unpacked into the workspace.
+    uint64_t packageBytes() const { return packageBytes_; }
 
     SetupScript& script() { return script_; }
     InstallContext& context() { return context_; }
     ActionFactory* factory() { return factory_; }
     uint32_t lastRunCode() const { return lastRunCode_; }
     bool holdsInstanceMutex() const { return static_cast<bool>(instanceMutex_); }
+
+    // Who answers the actions' questions during a list (the wizard); none
+    // (the default) answers nothing, as in a silent run.
+    using QuestionAsker = std::function<int(const TextValue&, const std::vector<TextValue>&)>;
+    void setQuestionAsker(QuestionAsker asker) { questionAsker_ = std::move(asker); }
+    // How an action's Cancel reaches the run; none: the list stops (requestStop).
+    void setCancelRequest(std::function<void()> cancel) { cancelRequest_ = std::move(cancel); }
+    void cancelFromAction()
+    {
+        if (cancelRequest_)
+            cancelRequest_();
+        else
+            requestStop();
+    }
 
     // Mode and silent flag, mirrored into the context (command line; tests).
     void setRunMode(int32_t mode, int32_t silent);
@@ -78,6 +106,9 @@ private:
     bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress);
     int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
     void logVersionDecision();
+    bool readProductFacts();
+    bool takeInstallFolder();
+    void rememberInstallFolder();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);
     uint32_t runFinishingList();
     void reportMissingAdministrator();
@@ -97,4 +128,9 @@ private:
     int32_t quiet_ = 0;
     std::wstring logPath_;
     int launcherExitCode_ = 0;
+    QuestionAsker questionAsker_;
+    std::function<void()> cancelRequest_;
+    std::wstring requestedInstallDir_;
+    TextValue defaultInstallDir_;
+    uint64_t packageBytes_ = 0;
 };

@@ -170,7 +170,17 @@ int SetupRun::execute()
     ParamBag bag(2048);
     SetupRun* self = this;
     bag.set(RunKey, &self, sizeof(self));
+    // An action's question goes to the observer; its Cancel cancels the run.
+    controller_.setQuestionAsker([this](const TextValue& text, const std::vector<TextValue>& choices) {
+        RunChoice choice;
+        choice.text = &text;
+        choice.choices = &choices;
+        return observer_.choose(choice);
+    });
+    controller_.setCancelRequest([this] { requestCancel(); });
     const bool success = controller_.runActionList(&SetupRun::progressSink, &bag);
+    controller_.setQuestionAsker(nullptr);
+    controller_.setCancelRequest(nullptr);
     // A cancelled list ends the program without its result or finishing list.
     if (settleList(success, cancelRequested())) return stop(ExitStatus::Cancelled);
 

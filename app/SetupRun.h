@@ -7,6 +7,7 @@
 #include "platform/TextValue.h"
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class ActionProgress;
 class ParamBag;
@@ -25,6 +26,13 @@ struct RunQuestion {
     Icon icon = Icon::None;
     // What an observer without a user takes: nobody is there to click.
     Answer unattended = Answer::Ok;
+};
+
+// An action's question with buttons of its own (a program to close): the
+// observer shows `text` with one button per choice.
+struct RunChoice {
+    const TextValue* text = nullptr;
+    const std::vector<TextValue>* choices = nullptr;
 };
 
 // What the welcome page (or its absence) decided.
@@ -54,6 +62,9 @@ public:
     virtual void preparing(uint64_t bytes, uint64_t totalBytes, uint32_t files) = 0;
     // Asked before anything is installed; may block until the user decides.
     virtual RunQuestion::Answer ask(const RunQuestion& question) = 0;
+    // While the list runs; may block until the user decides: the index of the
+    // choice, or -1 where nobody can answer (the unattended observers).
+    virtual int choose(const RunChoice&) { return -1; }
     // The package is ready and the run waits for the go (the welcome page).
     // Unattended observers answer Go at once.
     virtual RunStart waitForStart() = 0;

@@ -13,12 +13,8 @@ namespace {
 class HandleReader : public FileReader {
 public:
     explicit HandleReader(HANDLE file) : file_(file) {}
-    // From now on each read counts; once the count says stop, reads fail
-    // and the reader ends at once.
-    void count(ExtractionCount* count) { count_ = count; }
     bool readAt(uint64_t offset, void* out, size_t size) override
     {
-        if (count_ && !count_->addBytes(size)) return false;
         // Positioned reads: the reader asks in order, so this stays sequential.
         unsigned char* to = static_cast<unsigned char*>(out);
         while (size > 0) {
@@ -36,7 +32,6 @@ public:
 
 private:
     HANDLE file_;
-    ExtractionCount* count_ = nullptr;
 };
 
 // Writes the package's files below the workspace.
@@ -65,6 +60,7 @@ public:
             if (!WriteFile(file_.get(), data, DWORD(size), &wrote, nullptr) || wrote == 0) return false;
             data += wrote;
             size -= wrote;
+            if (!count_.addBytes(wrote)) return false;
         }
         return true;
     }
@@ -73,8 +69,8 @@ public:
 
 private:
     std::wstring root_;
-    ExtractionCount& count_;
     UniqueFile file_;
+    ExtractionCount& count_;
 };
 
 } // namespace
@@ -105,15 +101,21 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace,
     std::wstring root(workspace);
     if (root.back() != L'\\') root += L'\\';
     if (root.size() >= MAX_PATH) return Outcome::Failed;
-    // The bar follows the package's bytes as they are read.
-    ExtractionCount count(progress, layout.dataEnd - layout.overlayStart);
-    reader.count(&count);
+    // The progress runs over the unpacked size the trailer announces (the
+    // reader checks the trailer itself; an unreadable one only leaves the
+    // total 0).
+    Trailer trailer;
+    unsigned char bytes[TrailerSize];
+    if (layout.dataEnd >= layout.overlayStart + TrailerSize &&
+        (!reader.readAt(layout.dataEnd - TrailerSize, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer)))
+        trailer.unpackedSize = 0;
+    ExtractionCount count(progress, trailer.unpackedSize);
     WorkspaceSink sink(root, count);
     ReadLimits limits;
     limits.codePage = CP_ACP;
     limits.pathRoom = MAX_PATH - 1 - root.size();
     const Outcome outcome = readAppendedPackage(reader, layout, sink, limits);
-    // A stop shows to the reader as a read or write that failed: told apart here.
+    // A stop shows to the reader as a sink that failed: told apart here.
     return count.stopped() ? Outcome::Stopped : outcome;
 }
 

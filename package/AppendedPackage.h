@@ -10,8 +10,8 @@ namespace appended {
 // is read; Extracted only when it verifies. On Damaged, what was written must
 // not be used: the caller removes the workspace. Nothing is held in memory
 // but zstd's window and fixed buffers. `program` null: the running program's
-// own file. `progress` (may be null) counts the package's bytes read and may
-// stop it (Stopped).
+// own file. `progress` (may be null) counts the bytes written against the
+// package's unpacked size; when it says stop the result is Stopped.
 Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace,
                                ExtractionProgress* progress = nullptr);
 

@@ -12,6 +12,11 @@ class ExtractionProgress;
 
 constexpr int kPackageResourceType = 256;
 constexpr int kPackageResourceId = 170;
+// Beside the package, the builder records the names of the script's action
+// lists (ASCII, one per line) as an RT_RCDATA resource, so that "/?" can tell
+// which modes work without unpacking anything.
+constexpr int kListNamesResourceType = 10;
+constexpr int kListNamesResourceId = 171;
 
 // One file, or one directory without entries, of a read archive.
 struct PackageEntry {

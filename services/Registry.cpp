@@ -2,6 +2,7 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemLibrary.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 
@@ -43,15 +44,11 @@ uint32_t ensureLevel(HKEY root, const wchar_t* subkey, size_t length, int key64)
                                                  RegAccessMask(true, key64), nullptr, key.put(), nullptr));
 }
 
-using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
+// Windows Vista and later.
 uint32_t deleteKeyInView(HKEY root, const wchar_t* subkey, int key64)
 {
-    UniqueModule advapi(LoadLibraryW(L"Advapi32.dll"));
-    if (!advapi) return GetLastError();
-    FARPROC proc = GetProcAddress(advapi.get(), "RegDeleteKeyExW");
-    if (!proc) return GetLastError();
-    auto deleteKeyEx = reinterpret_cast<RegDeleteKeyExFn>(reinterpret_cast<void (*)(void)>(proc));
+    const auto deleteKeyEx = SYSTEM_FUNCTION(advapi32, RegDeleteKeyExW);
+    if (!deleteKeyEx) return GetLastError();
     REGSAM access = KEY_ALL_ACCESS | (key64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
     return static_cast<uint32_t>(deleteKeyEx(root, subkey, access, 0));
 }
@@ -171,6 +168,21 @@ uint32_t DeleteRegKey(HKEY root, const wchar_t* subkey, int key64)
     if (!subkey || !*subkey) return rc::MissingArgument;
     if (!is64BitSystem()) return static_cast<uint32_t>(RegDeleteKeyW(root, subkey));
     return deleteKeyInView(root, subkey, key64);
+}
+
+uint32_t DeleteRegKeyIfEmpty(HKEY root, const wchar_t* subkey, int key64)
+{
+    if (!subkey || !*subkey) return rc::MissingArgument;
+    UniqueRegKey key;
+    uint32_t result = openKey(root, subkey, false, key64, key);
+    if (result != ERROR_SUCCESS) return result;
+    DWORD subkeys = 0, values = 0;
+    result = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                              nullptr, nullptr, nullptr, nullptr);
+    if (result != ERROR_SUCCESS) return result;
+    if (subkeys != 0 || values != 0) return ERROR_DIR_NOT_EMPTY;
+    key.reset();
+    return DeleteRegKey(root, subkey, key64);
 }
 
 uint32_t DeleteRegKeyTree(const RegLocation* location)

@@ -1,4 +1,5 @@
 #include "ui/WizardDialog.h"
+#include "ui/TaskQuestion.h"
 #include "app/ExitStatus.h"
 #include "app/SetupController.h"
 #include "platform/SetupLog.h"
@@ -125,6 +126,7 @@ constexpr MessageMapEntry<WizardDialog> WizardDialog::messageMap_[] = {
     {wizard::StatusMessage, 0, 0, &WizardDialog::onStatus},
     {wizard::RunEndedMessage, 0, 0, &WizardDialog::onRunEnded},
     {wizard::AskMessage, 0, 0, &WizardDialog::onAsk},
+    {wizard::ChooseMessage, 0, 0, &WizardDialog::onChoose},
     {wizard::WelcomeMessage, 0, 0, &WizardDialog::onWelcome},
     {wizard::FinishMessage, 0, 0, &WizardDialog::onFinishWait},
     {wizard::EndedMessage, 0, 0, &WizardDialog::onEnded},
@@ -152,6 +154,11 @@ void WizardDialog::DoDataExchange(DataExchange& dx)
 bool WizardDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     static_assert(everyEntryHandled(messageMap_), "a message map entry without a handler");
+    if (message == WM_COMMAND && !clicksIgnored_ &&
+        pages_.onCommand(hwnd(), LOWORD(wParam), HIWORD(wParam))) {
+        result = 0;
+        return true;
+    }
     // The shell (re)made the taskbar button: show the run's state on it again.
     if (message == TaskbarProgress::buttonCreatedMessage() && message != 0) {
         taskbar_.attach(hwnd());
@@ -246,6 +253,7 @@ void WizardDialog::layOut(UINT dpi)
 {
     UniqueGdiObject font(createDialogFont(pageFont_, dpi));
     scaler_.apply(hwnd(), dpi, static_cast<HFONT>(font.get()));
+    pages_.placeButtons(hwnd(), scaler_, dpi);
     // The controls hold the new font now; the old one can go.
     if (font) font_ = std::move(font);
     dpi_ = dpi;
@@ -379,6 +387,13 @@ RunQuestion::Answer WizardDialog::ask(const RunQuestion& question)
                                                     static_cast<int>(RunQuestion::Answer::Cancel)));
 }
 
+int WizardDialog::choose(const RunChoice& choice)
+{
+    // A window that is going away answers with the last choice (Cancel).
+    const int last = static_cast<int>(choice.choices->size()) - 1;
+    return request(wizard::ChooseMessage, reinterpret_cast<LPARAM>(&choice), last);
+}
+
 RunStart WizardDialog::waitForStart()
 {
     return static_cast<RunStart>(request(wizard::WelcomeMessage, 0, static_cast<int>(RunStart::Cancelled)));
@@ -434,6 +449,8 @@ bool WizardDialog::onCancelButton(WPARAM, LPARAM, LRESULT&)
 bool WizardDialog::onStart(WPARAM, LPARAM, LRESULT&)
 {
     if (page_ != Page::Welcome) return true; // one run per dialog
+    if (!pages_.beforeStart(hwnd(), *controller())) return true;
+    pages_.hidePages(hwnd());
     page_ = Page::Running;
     clicksIgnored_ = controller()->silent() != 0;
     enableItem(hwnd(), startButton(), false);
@@ -452,6 +469,7 @@ bool WizardDialog::onFinish(WPARAM, LPARAM, LRESULT&)
     if (clicksIgnored_ || page_ != Page::Result) return true;
     page_ = Page::Ending;
     enableItem(hwnd(), IDC_BTN_FINISH, false);
+    pages_.launchIfChecked(hwnd(), *controller());
     answer(1);
     return true;
 }
@@ -477,6 +495,27 @@ bool WizardDialog::onAsk(WPARAM, LPARAM lParam, LRESULT&)
     const RunQuestion* question = reinterpret_cast<const RunQuestion*>(lParam);
     const int button = MessageBoxW(hwnd(), question->text, question->caption, messageBoxStyle(*question));
     answer(static_cast<int>(answerOf(button)));
+    return true;
+}
+
+bool WizardDialog::onChoose(WPARAM, LPARAM lParam, LRESULT&)
+{
+    // A task dialog over the wizard, with the wizard's caption; closing it
+    // counts as the last choice.
+    constexpr int kFirstButton = 100;
+    const RunChoice* choice = reinterpret_cast<const RunChoice*>(lParam);
+    const int count = static_cast<int>(choice->choices->size());
+    TaskQuestion question;
+    question.owner = hwnd();
+    wchar_t caption[256] = L"";
+    GetWindowTextW(hwnd(), caption, 256);
+    question.caption = caption;
+    question.text = choice->text->wide();
+    question.icon = TD_WARNING_ICON;
+    for (int i = 0; i < count; ++i)
+        question.buttons.push_back({kFirstButton + i, (*choice->choices)[i].wide()});
+    const int clicked = askTaskQuestion(question);
+    answer(clicked >= kFirstButton && clicked < kFirstButton + count ? clicked - kFirstButton : count - 1);
     return true;
 }
 
@@ -518,6 +557,10 @@ bool WizardDialog::onWelcome(WPARAM, LPARAM, LRESULT&)
     page_ = Page::Welcome;
     enableItem(hwnd(), startButton(), true);
     enableItem(hwnd(), IDC_BTN_CANCEL, true);
+    if (install && pages_.setUp(hwnd(), *controller())) {
+        pages_.placeButtons(hwnd(), scaler_, dpi_);
+        return true; // the first page has set the focus
+    }
     // The Start button of the mode is the default button and has the focus.
     SendMessageW(hwnd(), DM_SETDEFID, static_cast<WPARAM>(startButton()), 0);
     SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), startButton())), TRUE);
@@ -554,6 +597,7 @@ bool WizardDialog::onRunEnded(WPARAM wParam, LPARAM lParam, LRESULT&)
     // Clickable once the run waits for it; a silent run finishes by itself.
     enableItem(hwnd(), IDC_BTN_FINISH, false);
     SetDlgItemTextW(hwnd(), IDC_MESSAGE, text ? text->c_str() : L"");
+    if (success && installMode() && !clicksIgnored_) pages_.showLaunchBox(hwnd(), *controller());
 
     runEnded_ = true;
     HWND detail = GetDlgItem(hwnd(), IDC_DETAIL);

@@ -7,6 +7,7 @@
 #include "ui/ModalDialog.h"
 #include "ui/StatusMailbox.h"
 #include "ui/TaskbarProgress.h"
+#include "ui/WizardPageSet.h"
 #include <atomic>
 #include <cstdint>
 
@@ -23,8 +24,10 @@ constexpr UINT WelcomeMessage = WM_APP + 4;
 constexpr UINT FinishMessage = WM_APP + 5;
 // The run is over.
 constexpr UINT EndedMessage = WM_APP + 6;
+// An action's question with buttons of its own (lParam: the RunChoice).
+constexpr UINT ChooseMessage = WM_APP + 7;
 // Posted to itself by the window: start the run.
-constexpr UINT BeginMessage = WM_APP + 7;
+constexpr UINT BeginMessage = WM_APP + 8;
 } // namespace wizard
 
 // The interactive face of the run: the program's one window. The run goes
@@ -60,6 +63,7 @@ private:
     // RunObserver: called on the worker.
     void preparing(uint64_t bytes, uint64_t totalBytes, uint32_t files) override;
     RunQuestion::Answer ask(const RunQuestion& question) override;
+    int choose(const RunChoice& choice) override;
     RunStart waitForStart() override;
     void step(const RunStep& step) override;
     void listEnded(const RunOutcome& outcome) override;
@@ -83,6 +87,7 @@ private:
     bool onStatus(WPARAM, LPARAM, LRESULT&);
     bool onRunEnded(WPARAM, LPARAM, LRESULT&);
     bool onAsk(WPARAM, LPARAM, LRESULT&);
+    bool onChoose(WPARAM, LPARAM, LRESULT&);
     bool onWelcome(WPARAM, LPARAM, LRESULT&);
     bool onFinishWait(WPARAM, LPARAM, LRESULT&);
     bool onEnded(WPARAM, LPARAM, LRESULT&);
@@ -124,6 +129,7 @@ private:
     TaskbarProgress taskbar_;
     int taskbarPosition_ = -1; // -1: nothing shown
     bool taskbarFailed_ = false;
+    WizardPageSet pages_; // the optional pages before the run and the launch box
 
     // Sized by its initialiser: a declared size larger than the entries
     // would leave null handlers at the end for a message to call.

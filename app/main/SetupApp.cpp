@@ -1,5 +1,6 @@
 #include "app/main/SetupApp.h"
 #include "app/CommandLine.h"
+#include "app/InstallFolder.h"
 #include "app/ExitStatus.h"
 #include "app/SetupController.h"
 #include "app/SetupRun.h"
@@ -8,7 +9,9 @@
 #include "app/main/Usage.h"
 #include "platform/NamedObjects.h"
 #include "platform/SetupLog.h"
+#include "ui/TaskQuestion.h"
 #include "ui/WizardDialog.h"
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -32,6 +35,27 @@ int runInWizard(WinApp& app)
     return dialog.exitStatus();
 }
 
+// "/DIR=" or "/D=" of an install: a folder that cannot take the product
+// ends the run before anything is changed. False when it ended.
+bool acceptRequestedFolder(const CommandLineChoice& choice, bool unattended)
+{
+    if (!choice.installDirGiven) return true;
+    if (choice.mode != Install) {
+        logLine(L"The install folder switch is ignored: this run is no install");
+        return true;
+    }
+    const FolderProblem problem = checkInstallFolder(choice.installDir.c_str());
+    if (problem == FolderProblem::None) return true;
+    logLine(L"Install folder \"%ls\" cannot be used: %ls", choice.installDir.c_str(),
+            folderProblemText(problem));
+    if (!unattended) {
+        std::wstring text = L"The install folder \"" + choice.installDir + L"\" cannot be used.\n\n" +
+                            folderProblemText(problem);
+        MessageBoxW(nullptr, text.c_str(), L"Setup", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
+    return false;
+}
+
 } // namespace
 
 BOOL SetupApp::InitInstance()
@@ -43,7 +67,7 @@ BOOL SetupApp::InitInstance()
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     UniqueLocal argvOwner(argv);
     // One decision serves the log, the controller and the launcher.
-    const CommandLineChoice choice = decideOwnCommandLine(argc, argv);
+    const CommandLineChoice choice = decideOwnCommandLine(argc, argv, GetCommandLineW());
     // Before the controller exists: it makes the temporary directory the
     // current one, and a relative "/LOG=" path is relative to the start's.
     RunLog log;
@@ -53,9 +77,22 @@ BOOL SetupApp::InitInstance()
 
     if (choice.help) {
         // Unattended, nobody could read it: nothing is shown.
-        if (!unattended) MessageBoxW(nullptr, usageText(), L"Setup", MB_OK | MB_ICONINFORMATION);
+        if (!unattended) {
+            TaskQuestion help;
+            help.caption = L"Setup";
+            help.instruction = L"Command line";
+            help.text = usageText(usageModesOfThisProgram());
+            help.icon = TD_INFORMATION_ICON;
+            askTaskQuestion(help);
+        }
         setExitCode(ExitStatus::Success);
         log.finish(ExitStatus::Success);
+        return FALSE;
+    }
+
+    if (!acceptRequestedFolder(choice, unattended)) {
+        setExitCode(ExitStatus::InvalidCommandLine);
+        log.finish(ExitStatus::InvalidCommandLine);
         return FALSE;
     }
 
@@ -63,6 +100,8 @@ BOOL SetupApp::InitInstance()
 
     SetupController* controller = SetupController::instance();
     controller->setLogPath(log.path().c_str());
+    if (choice.mode == Install)
+        controller->setRequestedInstallFolder(normalizedInstallFolder(choice.installDir.c_str()));
     int launcherDone = 0;
     if (!controller->handleCommandLine(choice, &launcherDone)) {
         logLine(L"HandleCmdLine Fail: the uninstaller's copy could not be made or started");
