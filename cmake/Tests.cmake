@@ -26,6 +26,8 @@ foreach(source ${ORV_GTESTS})
 endforeach()
 
 file(GLOB ORV_E2E CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+# lib.sh is the scenarios' shared start, not a scenario.
+list(FILTER ORV_E2E EXCLUDE REGEX "/lib\\.sh$")
 foreach(script ${ORV_E2E})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})

@@ -127,6 +127,7 @@ constexpr MessageMapEntry<WizardDialog> WizardDialog::messageMap_[] = {
     {wizard::WelcomeMessage, 0, 0, &WizardDialog::onWelcome},
     {wizard::FinishMessage, 0, 0, &WizardDialog::onFinishWait},
     {wizard::EndedMessage, 0, 0, &WizardDialog::onEnded},
+    {wizard::BeginMessage, 0, 0, &WizardDialog::onBegin},
 };
 
 WizardDialog::WizardDialog()
@@ -192,14 +193,22 @@ BOOL WizardDialog::OnInitDialog()
     // language, which the script's loading on the worker sets again.
     layOutForPage();
     showPreparingPage();
+    // The run starts once the window is shown: the unpacking must not keep
+    // the window from appearing on a busy machine.
+    PostMessageW(hwnd(), wizard::BeginMessage, 0, 0);
+    return FALSE;
+}
+
+bool WizardDialog::onBegin(WPARAM, LPARAM, LRESULT&)
+{
+    if (worker_) return true;
     worker_ = beginWorkerThread(&WizardDialog::workerProcedure, this, THREAD_PRIORITY_NORMAL, 0, 0);
     if (!worker_) {
         logLine(L"The worker thread cannot be started (%lu)", GetLastError());
         exitStatus_ = ExitStatus::Failed;
         OnCancel();
-        return FALSE;
     }
-    return FALSE;
+    return true;
 }
 
 void WizardDialog::showPreparingPage()

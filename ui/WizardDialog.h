@@ -22,10 +22,12 @@ constexpr UINT RunEndedMessage = WM_APP + 2;
 constexpr UINT AskMessage = WM_APP + 3;
 constexpr UINT WelcomeMessage = WM_APP + 4;
 constexpr UINT FinishMessage = WM_APP + 5;
-// The run is over (wParam: exit status).
+// The run is over.
 constexpr UINT EndedMessage = WM_APP + 6;
 // An action's question with buttons of its own (lParam: the RunChoice).
 constexpr UINT ChooseMessage = WM_APP + 7;
+// Posted to itself by the window: start the run.
+constexpr UINT BeginMessage = WM_APP + 8;
 } // namespace wizard
 
 // The interactive face of the run: the program's one window. The run goes
@@ -89,6 +91,7 @@ private:
     bool onWelcome(WPARAM, LPARAM, LRESULT&);
     bool onFinishWait(WPARAM, LPARAM, LRESULT&);
     bool onEnded(WPARAM, LPARAM, LRESULT&);
+    bool onBegin(WPARAM, LPARAM, LRESULT&);
 
     bool installMode() const;
     int startButton() const;

@@ -8,18 +8,9 @@
 # file) ends with the message and 1603, installs nothing and leaves no
 # workspace behind.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-appended
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-appended
 python3 "$source/bench/make_payloads.py" "$work" tiny
 product=$work/tiny
 payload=$product/PackageFiles/payload
@@ -28,8 +19,7 @@ record='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{B3E6C7A2-5D1F-
 message='The setup package is damaged; download it again'
 
 setup=$work/setup.exe
-(cd "$build/bin" && wine setupbuilder.exe "$(winepath -w "$product")" setup.exe "$(winepath -w "$setup")") \
-    >"$work/builder.log" 2>&1 || { cat "$work/builder.log"; echo "FAIL: the builder refused the product"; exit 1; }
+make_setup "$product" "$setup"
 [ "$(tail -c 8 "$setup")" = OrvZpkg1 ] || fail "the default build carries no appended package"
 
 # The native writer, from the same sources, writes the same bytes.

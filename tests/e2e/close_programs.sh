@@ -10,15 +10,7 @@
 # The log says what happened each time.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 
 work=$build/e2e-close
 rm -rf "$work" && mkdir -p "$work"

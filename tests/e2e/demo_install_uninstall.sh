@@ -8,27 +8,14 @@
 # that nothing remains; then the same install driven through the wizard.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 expect_line() { grep -qE -- "$2" <<<"$1" || fail "missing: $2"; }
 
-work=$build/e2e-demo
-rm -rf "$work" && mkdir -p "$work"
-build_setup() {
-    (cd "$build/bin" && wine setupbuilder.exe "$1" setup.exe "$(winepath -w "$2")") >"$work/builder.log" 2>&1 ||
-        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
-}
+e2e_work e2e-demo
 setup_exe=$work/TessalySetup.exe
 old_exe=$work/TessalySetup-1.1.exe
-build_setup demo "$setup_exe"
-build_setup demo-old "$old_exe"
+make_setup demo "$setup_exe"
+make_setup demo-old "$old_exe"
 
 dir='C:\\Program Files \(x86\)\\Halvoria\\Tessaly'
 # check_installed [tool version] [agent version] [core version] [record version] [setup]
@@ -220,5 +207,4 @@ check_installed
 uninstall
 check_removed
 
-[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

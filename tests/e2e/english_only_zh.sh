@@ -8,18 +8,9 @@
 # any system whose default language is Chinese (PRC).
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-english-only
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-english-only
 product=$work/product
 cp -r "$build/bin/demo" "$product"
 script=$product/PackageFiles/SetupScript.xml
@@ -35,8 +26,7 @@ tr -d '\r' <"$work/check.log"
 [ $code = 0 ] || fail "scriptcheck ended with $code on the English-only script"
 grep -q "CustomString has texts in en_us only" "$work/check.log" || fail "no warning about the English-only strings"
 
-(cd "$build/bin" && wine setupbuilder.exe "$(winepath -w "$product")" setup.exe "$(winepath -w "$work/setup.exe")") \
-    >"$work/builder.log" 2>&1 || { cat "$work/builder.log"; echo "FAIL: the builder refused the script"; exit 1; }
+make_setup "$product" "$work/setup.exe"
 
 echo "== silent install on a Chinese (PRC) system"
 export TESSALY_LANG=zh_CN.UTF-8
@@ -62,5 +52,4 @@ for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; d
 tessaly_reg_exists 'HKLM\SOFTWARE\Halvoria\Tessaly' && fail "the product key is left after the uninstall"
 [ -d "$(tessaly_dir)" ] && fail "the installation folder is left after the uninstall"
 
-[ $failures = 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

@@ -8,27 +8,14 @@
 # while the same setup installs from an ASCII temporary folder.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
 # A Western system (ANSI code page 1252), with UTF-8 on the Unix side so the
 # Chinese path reaches Wine's programs intact. Whether 1252 is really the ANSI
 # code page shows below: the ANSI script cannot take the path.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export TESSALY_LANG=C.UTF-8
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-nonansi
-rm -rf "$work" && mkdir -p "$work"
-make_setup() { # product folder, output
-    (cd "$build/bin" && wine setupbuilder.exe "$(winepath -w "$1")" setup.exe "$(winepath -w "$2")") \
-        >"$work/builder.log" 2>&1 || { cat "$work/builder.log"; fail "the setup builder refused $1"; }
-}
+e2e_work e2e-nonansi
 utf8_exe=$work/TessalySetup.exe
 make_setup "$build/bin/demo" "$utf8_exe"
 # The same product with a script in the ANSI code page (no encoding declared).
@@ -112,5 +99,4 @@ tessaly_driver wait-window Tessaly 15000 || fail "the install finishing list sho
 installed && uninstall "$ascii_temp"
 [ -z "$(tessaly_state | grep -v '^process ')" ] || fail "something remains: $(tessaly_state)"
 
-[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

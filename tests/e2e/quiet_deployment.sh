@@ -9,29 +9,14 @@
 # "setup.exe /UNINSTALL" from the distribution folder keeps that setup.exe.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-quiet
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-quiet
 # Workspaces and uninstaller copies that earlier runs in this prefix left
 # would count as this test's leftovers.
 (cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*)
 display=$DISPLAY
 win() { winepath -w "$1"; }
-
-# make_setup <product folder> <output exe>
-make_setup() {
-    (cd "$build/bin" && wine setupbuilder.exe "$(win "$1")" setup.exe "$(win "$2")") >"$work/builder.log" 2>&1 ||
-        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
-}
 # variant <name> <list name> <position> <action element>: the demo product
 # with one more action at that position (1-based) of that list.
 variant() {
@@ -266,5 +251,4 @@ wineserver -w >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1 || true
 
-[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

@@ -4,15 +4,9 @@
 # so the log shows the checker's own words), the note when the package files
 # cannot be checked, and a payload file name Windows cannot hold.
 # Called by ctest with (build dir, source dir); WINEPREFIX is set.
-set -uo pipefail
-build=$1
+. "$(dirname "$0")/lib.sh"
 bin=$build/bin
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-scriptcheck
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-scriptcheck
 
 # scriptcheck ARGS... : its output (CR removed) in $out, its exit code in $code
 scriptcheck() {
@@ -121,5 +115,4 @@ grep -q 'Windows cannot hold the file name "LICENSE." (a trailing dot)' <<<"$out
     fail "the builder did not name the file LICENSE."
 [ -e "$work/setup.exe" ] && fail "the builder wrote a setup with LICENSE. in it"
 
-[ $failures = 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

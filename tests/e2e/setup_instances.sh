@@ -10,16 +10,8 @@
 # has no texts: a refused setup shows no message and ends by itself.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 temp=$(tessaly_temp)
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 work=$build/e2e-instances
 rm -rf "$work" && mkdir -p "$work/product/PackageFiles"

@@ -9,18 +9,9 @@
 # demo product under Wine; --winget writes the manifest of the signed setup.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 native=$build/bin/setupbuilder
-work=$build/e2e-builder
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-builder
 [ -x "$native" ] || { echo "FAIL: no native builder at $native"; exit 1; }
 
 echo "== command line: help, version, usage errors, exit codes"
@@ -108,5 +99,4 @@ for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; d
 left=$(tessaly_state; tessaly_temp_leftovers)
 [ -z "$left" ] || fail "left after the uninstall:"$'\n'"$left"
 
-[ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
-exit $((failures > 0))
+e2e_verdict

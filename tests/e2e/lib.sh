@@ -1,0 +1,35 @@
+# The shared start of the end-to-end scripts, sourced with the script's own
+# arguments (build dir, source dir):   . "$(dirname "$0")/lib.sh"
+# Sets build, source and TESSALY_BIN, readies the Wine prefix's state
+# helpers, and gives the failure count and the setup maker.
+set -uo pipefail
+build=$1
+source=$2
+export TESSALY_BIN=$build/bin
+. "$source/scripts/tessaly-state.sh"
+tessaly_prepare_prefix
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# e2e_work <name>: a fresh work folder $work in the build folder.
+e2e_work() {
+    work=$build/$1
+    rm -rf "$work" && mkdir -p "$work"
+}
+
+# make_setup <product folder> <output exe>: the Windows setup builder makes
+# the setup; a refusal ends the script, as nothing after it could run. A
+# product folder without a slash is one of the builder's own (demo, demo-old).
+make_setup() {
+    local product=$1
+    [[ $product == */* ]] && product=$(winepath -w "$product")
+    (cd "$build/bin" && wine setupbuilder.exe "$product" setup.exe "$(winepath -w "$2")") >"$work/builder.log" 2>&1 ||
+        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
+}
+
+# e2e_verdict: PASS or the failure count, and the matching exit status.
+e2e_verdict() {
+    [ $failures -eq 0 ] && echo "PASS" || echo "$failures failure(s)"
+    exit $((failures > 0))
+}
