@@ -90,6 +90,8 @@ SYSTEMS = [
     ("engine compressed", lambda t, p, o: build_engine(t, p, o, False)),
     ("NSIS SetCompress off", lambda t, p, o: build_nsis(t, p, o, False)),
     ("NSIS /SOLID lzma", lambda t, p, o: build_nsis(t, p, o, True)),
+    ("engine lzma", lambda t, p, o: run(["wine", "setupbuilder.exe", "--compression", "lzma", winpath(p),
+                                         "setup.exe", winpath(o)], cwd=BIN)),
 ]
 
 for tag in payloads:

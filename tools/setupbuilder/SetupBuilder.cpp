@@ -208,7 +208,7 @@ uint32_t writeCompressedSetup(const SetupBuildRequest& request, const PeImage& e
     std::string error;
     if (code == 0 &&
         !appendCompressedPackage(request.output, request.productFolder / "PackageFiles", "PackageFiles",
-                                 request.nameCodePage, CompressionSettings(), &stats, &error, extras)) {
+                                 request.nameCodePage, request.compression, &stats, &error, extras)) {
         *report += "cannot pack the product folder: " + error + "\n";
         code = buildcode::PackFailed;
     }
