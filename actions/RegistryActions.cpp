@@ -8,7 +8,9 @@
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
+#include "script/ActionHost.h"
 #include "script/ActionKind.h"
+#include "script/RegistryData.h"
 #include "script/ScriptElement.h"
 #include "services/ProcessServices.h"
 #include "services/Registry.h"
@@ -19,6 +21,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -121,7 +124,11 @@ protected:
         if (wcscmp(type, L"REG_DWORD") == 0)
             return WriteRegDword(&target, static_cast<uint32_t>(atoi(valueData_.ansi())));
         if (wcscmp(type, L"REG_BINARY") == 0) return writeBinary(target);
-        return rc::MissingArgument;
+        DWORD rawType = REG_NONE;
+        std::vector<uint8_t> bytes;
+        if (uint32_t result = EncodeRegistryData(type, valueData_, &rawType, &bytes)) return result;
+        return WriteRegValue(target.root, target.subkey, target.valueName, rawType, bytes.data(),
+                             static_cast<uint32_t>(bytes.size()), target.key64);
     }
 
 private:
@@ -152,6 +159,7 @@ protected:
     {
         uint32_t result = readKey();
         if (result == rc::Ok) readView();
+        onlyIfEmpty_ = element_->attributeBool("OnlyIfEmpty", false);
         return result;
     }
 
@@ -165,9 +173,37 @@ protected:
     {
         RegLocation target;
         if (uint32_t result = location(&target)) return result;
+        if (onlyIfEmpty_) return deleteIfEmptyAtListEnd(target);
         if (!valueName_.empty()) return DeleteRegValue(&target);
         return DeleteRegKeyTree(&target);
     }
+
+private:
+    // A key that products of one vendor share goes with the last of them:
+    // once the rest of the list has removed this product's keys, it is
+    // deleted if nothing is left in it. A key that is missing or still holds
+    // something is no failure.
+    uint32_t deleteIfEmptyAtListEnd(const RegLocation& target) const
+    {
+        const HKEY root = target.root;
+        const std::wstring subkey = subKey_.wide();
+        const int key64 = target.key64;
+        // The log shows 145 for a key that was kept and 2 for one already gone.
+        auto work = [root, subkey, key64]() -> uint32_t {
+            return DeleteRegKeyIfEmpty(root, subkey.c_str(), key64);
+        };
+        ActionHost* host = actionHost();
+        if (!host) { // outside a run: at once
+            const uint32_t result = work();
+            return result == ERROR_DIR_NOT_EMPTY || result == ERROR_FILE_NOT_FOUND ? rc::Ok : result;
+        }
+        TextValue what(L"DelRegister OnlyIfEmpty ");
+        what += registryPath(root_, subKey_, TextValue());
+        host->atListEnd(what, work);
+        return rc::Ok;
+    }
+
+    bool onlyIfEmpty_ = false;
 };
 
 class RunRegFileAction : public RegistryAction {
@@ -247,6 +283,48 @@ uint32_t DecodeRegistryBinary(const char* digits, uint8_t* bytes, uint32_t* coun
     for (size_t i = 0; i < length; i += 2)
         bytes[i / 2] = static_cast<uint8_t>((digitValue(digits[i]) * 16 + digitValue(digits[i + 1])) & 0xFF);
     return rc::Ok;
+}
+
+namespace {
+
+void appendText(std::vector<uint8_t>* bytes, const wchar_t* text, size_t length)
+{
+    // Whole UTF-16 units with the terminating zero, as Windows stores strings.
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(text);
+    bytes->insert(bytes->end(), first, first + (length + 1) * sizeof(wchar_t));
+}
+
+} // namespace
+
+uint32_t EncodeRegistryData(const wchar_t* type, const TextValue& data, DWORD* valueType,
+                            std::vector<uint8_t>* bytes)
+{
+    if (!type || !valueType || !bytes) return rc::MissingArgument;
+    bytes->clear();
+    if (wcscmp(type, L"REG_EXPAND_SZ") == 0) {
+        *valueType = REG_EXPAND_SZ;
+        appendText(bytes, data.wide(), wcslen(data.wide()));
+        return rc::Ok;
+    }
+    if (wcscmp(type, L"REG_MULTI_SZ") == 0) {
+        *valueType = REG_MULTI_SZ;
+        for (const std::string& part : splitMultiString(data.coded())) {
+            if (part.empty()) return rc::MissingArgument; // it would end the list there
+            const TextValue text(part.c_str(), CP_UTF8);
+            appendText(bytes, text.wide(), wcslen(text.wide()));
+        }
+        const wchar_t end = 0;
+        appendText(bytes, &end, 0);
+        return rc::Ok;
+    }
+    if (wcscmp(type, L"REG_QWORD") == 0) {
+        uint64_t number = 0;
+        if (!parseRegistryQword(data.ansi(), &number)) return rc::MissingArgument;
+        *valueType = REG_QWORD;
+        for (int i = 0; i < 8; ++i) bytes->push_back(static_cast<uint8_t>(number >> (8 * i)));
+        return rc::Ok;
+    }
+    return rc::MissingArgument;
 }
 
 uint32_t RegistryEditorCommand(bool system64, bool key64, const wchar_t* source, wchar_t* editor,

@@ -1,5 +1,7 @@
 #include "app/ParamBag.h"
 #include "app/SetupController.h"
+#include "app/ListActionHost.h"
+#include "app/WizardOptions.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
@@ -17,6 +19,9 @@ const char* mainListName(int32_t mode)
 {
     if (mode == Install) return "Insall";
     if (mode == Uninstall) return "Uninstall";
+    // Optional lists: a script without them fails these modes, as before they existed.
+    if (mode == Repair) return "Repair";
+    if (mode == Upgrade) return "Upgrade";
     return nullptr;
 }
 
@@ -80,8 +85,11 @@ void logListEnd(const char* list, uint32_t code)
 
 bool SetupController::runActionList(ProgressSink sink, ParamBag* userData)
 {
+    if (context_.mode == Install && (silent_ || quiet_))
+        logUnattendedOptions(*this, quiet_ ? L"/QUIET" : L"/S");
     lastRunCode_ = runMainList(sink, userData);
     logListEnd(mainListName(context_.mode), lastRunCode_);
+    if (lastRunCode_ == rc::Ok && context_.mode == Install) rememberInstallFolder();
     return lastRunCode_ == rc::Ok;
 }
 
@@ -121,6 +129,7 @@ uint32_t SetupController::runMainList(ProgressSink sink, ParamBag* userData)
     progress.total = list->count();
     progress.completed = 0;
     logLine(L"List %hs: %lu actions", listName, static_cast<unsigned long>(progress.total));
+    ListActionHost host(*this, questionAsker_);
     uint32_t code = rc::Ok;
     uint32_t position = 0;
     for (ScriptElement* element = list->first(); element; element = list->next()) {
@@ -178,6 +187,12 @@ uint32_t SetupController::runMainList(ProgressSink sink, ParamBag* userData)
             break;
         }
     }
+    if (cancel_ == 1) {
+        // A question the user answered with Cancel during the last action.
+        logLine(L"List %hs cancelled after action %lu", listName, static_cast<unsigned long>(position));
+        return rc::Ok;
+    }
+    host.finishList(listName);
     return code;
 }
 
@@ -192,6 +207,7 @@ uint32_t SetupController::runFinishingList()
                                                              : nullptr);
     const uint32_t total = list->count();
     logLine(L"List %hs: %lu actions", listName, static_cast<unsigned long>(total));
+    ListActionHost host(*this, nullptr); // the finishing list asks nobody
     uint32_t position = 0;
     for (ScriptElement* element = list->first(); element; element = list->next()) {
         ++position;
@@ -207,5 +223,6 @@ uint32_t SetupController::runFinishingList()
         log.end(code, code != rc::Ok ? L"the finishing list stops" : nullptr);
         if (code != rc::Ok) return code;
     }
+    host.finishList(listName);
     return rc::Ok;
 }

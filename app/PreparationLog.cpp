@@ -5,34 +5,11 @@
 #include "platform/Handles.h"
 #include "platform/SetupLog.h"
 #include "platform/TextFunctions.h"
+#include "services/FileSystem.h"
 
 #include <string>
 
 namespace {
-
-struct TreeFigures {
-    unsigned long files = 0;
-    unsigned long long bytes = 0;
-};
-
-void countTree(const std::wstring& directory, TreeFigures* figures, int depth)
-{
-    if (depth > 64) return;
-    WIN32_FIND_DATAW entry;
-    UniqueFind find(FindFirstFileW((directory + L"*").c_str(), &entry));
-    if (!find) return;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                countTree(directory + name + L"\\", figures, depth + 1);
-            continue;
-        }
-        ++figures->files;
-        figures->bytes += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    } while (FindNextFileW(find.get(), &entry));
-}
 
 DWORD packageResourceSize(int resourceId)
 {
@@ -57,16 +34,18 @@ const wchar_t* relationText(VersionRelation relation)
 
 } // namespace
 
-bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath)
+bool SetupController::preparePackage(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress)
 {
     const DWORD started = GetTickCount();
-    const bool prepared = prepareWorkspaceAndScript(resourceId, scriptPath);
+    const bool prepared = prepareWorkspaceAndScript(resourceId, scriptPath, progress);
+    // The wizard shows the space the product needs: what the package unpacked to.
+    TreeFigures figures;
+    if (!context_.workspace.empty()) figures = MeasureDirectoryTree(context_.workspace.wide());
+    packageBytes_ = figures.bytes;
     if (!logEnabled()) return prepared;
 
     const unsigned long elapsed = GetTickCount() - started;
     const DWORD resourceSize = packageResourceSize(resourceId);
-    TreeFigures figures;
-    if (!context_.workspace.empty()) countTree(context_.workspace.wide(), &figures, 0);
     logLine(L"Workspace: %ls", context_.workspace.empty() ? L"(none)" : context_.workspace.wide());
     logLine(L"Package %ls in %lu ms: resource %d of %lu bytes, %lu files of %I64u bytes in the workspace",
             prepared ? L"prepared" : L"preparation FAILED", elapsed, resourceId,

@@ -2,6 +2,7 @@
 #include "actions/ActionCreators.h"
 #include "app/CommandLine.h"
 #include "app/ErrorMessage.h"
+#include "app/InstallFolder.h"
 #include "app/InstalledProduct.h"
 #include "app/MacroFailureMessage.h"
 #include "app/ProcessTokens.h"
@@ -12,6 +13,7 @@
 #include "platform/NamedObjects.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
+#include "platform/TextFunctions.h"
 #include "script/ActionFactory.h"
 #include "services/FileSystem.h"
 
@@ -98,7 +100,8 @@ void SetupController::setAdministratorCheck(bool (*check)())
     administratorCheck_ = check;
 }
 
-bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath)
+bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath,
+                                                ExtractionProgress* progress)
 {
     if (!scriptPath || !*scriptPath) return false;
 
@@ -117,9 +120,10 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
         archive.attach(data, size);
         std::vector<PackageEntry> entries;
         if (!archive.readTree(&entries)) return false;
-        if (!archive.extract(entries, nullptr, context_.workspace.wide())) return false;
+        if (!archive.extract(entries, nullptr, context_.workspace.wide(), progress)) return false;
     } else {
-        appended::Outcome outcome = appended::extractAppendedPackage(nullptr, context_.workspace.wide());
+        appended::Outcome outcome =
+            appended::extractAppendedPackage(nullptr, context_.workspace.wide(), progress);
         if (outcome == appended::Outcome::Damaged) reportDamagedPackage(*this);
         if (outcome != appended::Outcome::Extracted) return false;
     }
@@ -137,14 +141,70 @@ bool SetupController::prepareWorkspaceAndScript(int resourceId, const wchar_t* s
         return false;
     }
 
+    if (!readProductFacts()) return false;
+    defaultInstallDir_ = context_.installDir;
+    return takeInstallFolder();
+}
+
+bool SetupController::readProductFacts()
+{
     if (script_.getString("ProductCode", context_.productCode) != rc::Ok) return false;
     if (script_.getString("ProductName", context_.productName) != rc::Ok) return false;
     if (script_.getString("Publisher", context_.publisher) != rc::Ok) return false;
     TextValue version;
     if (script_.getString("Version", version) != rc::Ok) return false;
-    if (parseVersion(version.wide(), &context_.version) != 0) return false;
+    if (parseProductVersion(version.wide(), &context_.version) != 0) return false;
     if (script_.getString("InstallDir", context_.installDir) != rc::Ok) return false;
     return true;
+}
+
+// An install takes the folder of "/DIR=", else the one an earlier install
+// of the product went to; the uninstaller takes the latter. Either replaces
+// InstallDir before the script's variables are expanded.
+bool SetupController::takeInstallFolder()
+{
+    std::wstring folder;
+    const wchar_t* source = nullptr;
+    if (context_.mode == Install && !requestedInstallDir_.empty()) {
+        folder = requestedInstallDir_;
+        source = L"the command line";
+    } else if (context_.mode == Install || context_.mode == Uninstall) {
+        std::wstring stored;
+        if (readInstallLocation(context_.productCode.wide(), &stored)) {
+            const FolderProblem problem = checkInstallFolder(stored.c_str());
+            if (problem == FolderProblem::None) {
+                folder = stored;
+                source = L"the installed product's record";
+            } else {
+                logLine(L"Install folder in the installed product's record not used (%ls): %ls",
+                        stored.c_str(), folderProblemText(problem));
+            }
+        }
+    }
+    if (folder.empty()) return true;
+    logLine(L"Install folder from %ls: %ls", source, folder.c_str());
+    return chooseInstallFolder(folder.c_str());
+}
+
+bool SetupController::chooseInstallFolder(const wchar_t* folder)
+{
+    const std::wstring normalized = normalizedInstallFolder(folder);
+    if (script_.overrideVariable("InstallDir", normalized.c_str()) != rc::Ok) {
+        logLine(L"The install folder %ls cannot be written in the script's encoding", normalized.c_str());
+        return false;
+    }
+    if (script_.expand() != rc::Ok) return false;
+    return readProductFacts();
+}
+
+void SetupController::rememberInstallFolder()
+{
+    const bool chosen = compareWideTextNoCase(context_.installDir.wide(), defaultInstallDir_.wide()) != 0;
+    const uint32_t result =
+        rememberInstallLocation(context_.productCode.wide(), context_.installDir.wide(), chosen);
+    if (result != rc::Ok && result != ERROR_FILE_NOT_FOUND)
+        logLine(L"The install folder could not be kept in the product's record (%lu)",
+                static_cast<unsigned long>(result));
 }
 
 bool SetupController::claimSingleInstance(const char* mutexName)

@@ -6,9 +6,13 @@
 #include "script/SetupScript.h"
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class ActionFactory;
+class ExtractionProgress;
+struct CommandLineChoice;
 class ParamBag;
 
 enum class VersionRelation : int32_t { NotInstalled = 0, Same = 1, InstalledOlder = 2, InstalledNewer = 3 };
@@ -26,11 +30,14 @@ public:
     SetupController(const SetupController&) = delete;
     SetupController& operator=(const SetupController&) = delete;
 
-    // Command line and launcher.
-    int handleCommandLine(int* launcherDone);
+    // Command line and launcher: takes the mode and flags of the decided
+    // command line; starts the uninstaller's copy in mode UninstallLauncher.
+    int handleCommandLine(const CommandLineChoice& choice, int* launcherDone);
     int launchUninstallCopy();
 
-    bool preparePackage(int resourceId, const wchar_t* scriptPath);
+    // Unpacks the package into a new workspace and loads its script;
+    // `progress` (may be null) sees the unpacking and may stop it.
+    bool preparePackage(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress = nullptr);
     bool claimSingleInstance(const char* mutexName);
     bool compareInstalledVersion(VersionRelation* relation);
     bool lookupString(const char* key, TextValue& out);
@@ -55,12 +62,36 @@ public:
     void setLogPath(const wchar_t* path) { logPath_ = path ? path : L""; }
     // Exit status of the uninstaller's copy when the launcher waited for it ("/QUIET").
     int launcherExitCode() const { return launcherExitCode_; }
+    // The folder of "/DIR=" or "/D=", checked by the caller; taken by an
+    // install in place of the script's InstallDir and of a remembered one.
+    void setRequestedInstallFolder(const std::wstring& folder) { requestedInstallDir_ = folder; }
+    // Installs into `folder` (the wizard's choice): the script is expanded
+    // again with it. False when the script cannot take it.
+    bool chooseInstallFolder(const wchar_t* folder);
+    // The script's own InstallDir, before any choice.
+    const TextValue& defaultInstallFolder() const { return defaultInstallDir_; }
+    // Bytes of the package's files as unpacked into the workspace.
+    uint64_t packageBytes() const { return packageBytes_; }
 
     SetupScript& script() { return script_; }
     InstallContext& context() { return context_; }
     ActionFactory* factory() { return factory_; }
     uint32_t lastRunCode() const { return lastRunCode_; }
     bool holdsInstanceMutex() const { return static_cast<bool>(instanceMutex_); }
+
+    // Who answers the actions' questions during a list (the wizard); none
+    // (the default) answers nothing, as in a silent run.
+    using QuestionAsker = std::function<int(const TextValue&, const std::vector<TextValue>&)>;
+    void setQuestionAsker(QuestionAsker asker) { questionAsker_ = std::move(asker); }
+    // How an action's Cancel reaches the run; none: the list stops (requestStop).
+    void setCancelRequest(std::function<void()> cancel) { cancelRequest_ = std::move(cancel); }
+    void cancelFromAction()
+    {
+        if (cancelRequest_)
+            cancelRequest_();
+        else
+            requestStop();
+    }
 
     // Mode and silent flag, mirrored into the context (command line; tests).
     void setRunMode(int32_t mode, int32_t silent);
@@ -70,9 +101,12 @@ public:
     void setAdministratorCheck(bool (*check)());
 
 private:
-    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath);
+    bool prepareWorkspaceAndScript(int resourceId, const wchar_t* scriptPath, ExtractionProgress* progress);
     int waitForUninstallCopy(HANDLE copy, const wchar_t* copyPath);
     void logVersionDecision();
+    bool readProductFacts();
+    bool takeInstallFolder();
+    void rememberInstallFolder();
     uint32_t runMainList(ProgressSink sink, ParamBag* userData);
     uint32_t runFinishingList();
     void reportMissingAdministrator();
@@ -92,4 +126,9 @@ private:
     int32_t quiet_ = 0;
     std::wstring logPath_;
     int launcherExitCode_ = 0;
+    QuestionAsker questionAsker_;
+    std::function<void()> cancelRequest_;
+    std::wstring requestedInstallDir_;
+    TextValue defaultInstallDir_;
+    uint64_t packageBytes_ = 0;
 };

@@ -8,8 +8,6 @@
 #include "platform/TextFunctions.h"
 #include "services/ProcessServices.h"
 
-#include <shellapi.h>
-
 namespace {
 
 constexpr int ParametersCapacity = MAX_PATH + 100;
@@ -42,16 +40,9 @@ bool reserveCopyPath(wchar_t* copy, int capacity)
 
 } // namespace
 
-int SetupController::handleCommandLine(int* launcherDone)
+int SetupController::handleCommandLine(const CommandLineChoice& choice, int* launcherDone)
 {
     if (launcherDone) *launcherDone = 0;
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    UniqueLocal argvOwner(argv);
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-
-    CommandLineChoice choice = decideCommandLine(argv ? argc : 0, argv, program);
     setRunMode(choice.mode, choice.silent);
     launchedAsCopy_ = choice.launchedAsCopy;
     selfDeleteAllowed_ = choice.selfDeleteAllowed;

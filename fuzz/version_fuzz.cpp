@@ -1,7 +1,8 @@
 // Version parsing and comparison against an independent model: the input is
 // two texts of 16-bit units (as Windows holds them), split at the first zero
 // unit; each is parsed by the engine and by the model below, and their
-// comparison must agree with the model's ordering of the four parts.
+// comparison must agree with the model's ordering of the four parts. The
+// product-version form (one to four parts) is checked against the same model.
 #include "fuzz/FuzzCheck.h"
 #include "platform/ProductVersion.h"
 
@@ -16,10 +17,10 @@ struct Model {
     uint32_t parts[4] = {};
 };
 
-// Spaces removed, "," read as ".", then exactly four non-empty runs of
-// decimal digits; a run's value saturates at 2^31 - 1 and keeps its low
-// 16 bits.
-Model modelParse(const std::wstring& text)
+// Spaces removed, "," read as ".", then exactly four (or, for a product
+// version, one to four) non-empty runs of decimal digits; a run's value
+// saturates at 2^31 - 1 and keeps its low 16 bits; missing runs are 0.
+Model modelParse(const std::wstring& text, size_t minimumRuns)
 {
     Model model;
     std::wstring clean;
@@ -36,10 +37,10 @@ Model modelParse(const std::wstring& text)
         else
             return model;
     }
-    if (runs.size() != 4) return model;
+    if (runs.size() < minimumRuns || runs.size() > 4) return model;
     for (const std::wstring& run : runs)
         if (run.empty()) return model;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < runs.size(); ++i) {
         uint64_t value = 0;
         for (wchar_t c : runs[i]) {
             value = value * 10 + uint64_t(c - L'0');
@@ -58,14 +59,25 @@ int modelCompare(const Model& a, const Model& b)
     return 0;
 }
 
-Model checkOne(const std::wstring& text, ProductVersion* version)
+Model checkParse(const std::wstring& text, ProductVersion* version, bool product)
 {
-    const Model model = modelParse(text);
-    const int result = parseVersion(text.c_str(), version);
+    const Model model = modelParse(text, product ? 1 : 4);
+    const int result =
+        product ? parseProductVersion(text.c_str(), version) : parseVersion(text.c_str(), version);
     FUZZ_CHECK((result == 0) == model.valid);
     FUZZ_CHECK(result == 0 || result == -1);
     const uint32_t got[4] = {version->major, version->minor, version->build, version->revision};
     for (int i = 0; i < 4; ++i) FUZZ_CHECK(got[i] == (model.valid ? model.parts[i] : 0));
+    return model;
+}
+
+Model checkOne(const std::wstring& text, ProductVersion* version)
+{
+    ProductVersion product;
+    const Model shortForm = checkParse(text, &product, true);
+    const Model model = checkParse(text, version, false);
+    // A four-part text reads the same both ways.
+    if (model.valid) FUZZ_CHECK(shortForm.valid && packVersion(product) == packVersion(*version));
     return model;
 }
 
@@ -92,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     FUZZ_CHECK(compareVersions(a, a) == 0);
     FUZZ_CHECK((packVersion(a) == packVersion(b)) == (order == 0));
     FUZZ_CHECK(parseVersion(nullptr, &a) == -1);
+    FUZZ_CHECK(parseProductVersion(nullptr, &a) == -1);
     return 0;
 }

@@ -13,6 +13,7 @@ set(HOSTCORE_SOURCES
     platform/Buffers.cpp
     platform/ExactEncoding.cpp
     platform/ProductVersion.cpp
+    platform/TextFileDecoding.cpp
     platform/TextFunctions.cpp
     platform/TextValue.cpp
     platform/native/CodePages.cpp
@@ -32,6 +33,7 @@ set(HOSTCORE_SOURCES
     script/ActionKind.cpp
     script/BuiltinMacros.cpp
     script/MacroExpansion.cpp
+    script/RegistryData.cpp
     script/ScriptAction.cpp
     script/ScriptElement.cpp
     script/ScriptEncoding.cpp

@@ -1,5 +1,6 @@
 #include "package/AppendedPackage.h"
 #include "package/AppendedReader.h"
+#include "package/ExtractionProgress.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "services/FileSystem.h"
@@ -36,7 +37,7 @@ private:
 // Writes the package's files below the workspace.
 class WorkspaceSink : public RecordSink {
 public:
-    explicit WorkspaceSink(std::wstring root) : root_(std::move(root)) {}
+    WorkspaceSink(std::wstring root, ExtractionCount& count) : root_(std::move(root)), count_(count) {}
 
     bool folder(const TextValue& path) override
     {
@@ -59,20 +60,22 @@ public:
             if (!WriteFile(file_.get(), data, DWORD(size), &wrote, nullptr) || wrote == 0) return false;
             data += wrote;
             size -= wrote;
+            if (!count_.addBytes(wrote)) return false;
         }
         return true;
     }
 
-    bool endFile() override { return CloseHandle(file_.release()) != 0; }
+    bool endFile() override { return CloseHandle(file_.release()) != 0 && count_.addFile(); }
 
 private:
     std::wstring root_;
     UniqueFile file_;
+    ExtractionCount& count_;
 };
 
 } // namespace
 
-Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
+Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace, ExtractionProgress* progress)
 {
     wchar_t own[MAX_PATH] = {};
     if (!program) {
@@ -98,11 +101,22 @@ Outcome extractAppendedPackage(const wchar_t* program, const wchar_t* workspace)
     std::wstring root(workspace);
     if (root.back() != L'\\') root += L'\\';
     if (root.size() >= MAX_PATH) return Outcome::Failed;
-    WorkspaceSink sink(root);
+    // The progress runs over the unpacked size the trailer announces (the
+    // reader checks the trailer itself; an unreadable one only leaves the
+    // total 0).
+    Trailer trailer;
+    unsigned char bytes[TrailerSize];
+    if (layout.dataEnd >= layout.overlayStart + TrailerSize &&
+        (!reader.readAt(layout.dataEnd - TrailerSize, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer)))
+        trailer.unpackedSize = 0;
+    ExtractionCount count(progress, trailer.unpackedSize);
+    WorkspaceSink sink(root, count);
     ReadLimits limits;
     limits.codePage = CP_ACP;
     limits.pathRoom = MAX_PATH - 1 - root.size();
-    return readAppendedPackage(reader, layout, sink, limits);
+    const Outcome outcome = readAppendedPackage(reader, layout, sink, limits);
+    // A stop shows to the reader as a sink that failed: told apart here.
+    return count.stopped() ? Outcome::Stopped : outcome;
 }
 
 } // namespace appended

@@ -39,6 +39,7 @@ enum class Outcome {
     Absent,    // the program carries nothing after its image
     Damaged,   // something follows the image but does not verify: a damaged download
     Failed,    // the package is sound but could not be written (disk full, access denied)
+    Stopped,   // the extraction's progress said stop: what was written is incomplete
 };
 
 constexpr size_t TrailerSize = 48;

@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <vector>
 
+class ExtractionCount;
+class ExtractionProgress;
+
 // The package embedded in the program: a custom resource holding the archive
 // blob. Directory tables are read from the end of the blob towards its start.
 
 constexpr int kPackageResourceType = 256;
 constexpr int kPackageResourceId = 170;
+// Beside the package, the builder records the names of the script's action
+// lists (ASCII, one per line) as an RT_RCDATA resource, so that "/?" can tell
+// which modes work without unpacking anything.
+constexpr int kListNamesResourceType = 10;
+constexpr int kListNamesResourceId = 171;
 
 // One file, or one directory without entries, of a read archive.
 struct PackageEntry {
@@ -36,11 +44,12 @@ public:
 
     // Writes the entry whose full path equals `target` (case ignored), or
     // every entry when `target` is null or empty, below `workspace`.
-    bool extract(const std::vector<PackageEntry>& list, const wchar_t* target,
-                 const wchar_t* workspace) const;
+    // `progress` (may be null) counts the bytes written and may stop it.
+    bool extract(const std::vector<PackageEntry>& list, const wchar_t* target, const wchar_t* workspace,
+                 ExtractionProgress* progress = nullptr) const;
 
     // Writes one file entry's bytes to `path`, replacing what is there.
-    bool writeEntry(const PackageEntry& entry, const wchar_t* path) const;
+    bool writeEntry(const PackageEntry& entry, const wchar_t* path, ExtractionCount* count = nullptr) const;
 
     bool attached() const { return data_ != nullptr; }
 

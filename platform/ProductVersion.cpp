@@ -23,11 +23,9 @@ struct PartReader {
     }
 };
 
-} // namespace
-
 // Spaces are dropped and "," counts as "." on the fly, so no copy of the text
 // is needed: "first", "last" and "adjacent" refer to the cleaned text.
-int parseVersion(const wchar_t* text, ProductVersion* out)
+int parseParts(const wchar_t* text, ProductVersion* out, int minimumDots)
 {
     if (out) *out = ProductVersion{};
     if (!text || !out) return -1;
@@ -52,14 +50,26 @@ int parseVersion(const wchar_t* text, ProductVersion* out)
         }
         seenAny = true;
     }
-    if (dots != kDots || lastWasDot) return -1;
-    parts[kDots] = reader.take();
+    if (!seenAny || dots < minimumDots || lastWasDot) return -1;
+    parts[dots] = reader.take();
 
     out->major = parts[0];
     out->minor = parts[1];
     out->build = parts[2];
     out->revision = parts[3];
     return 0;
+}
+
+} // namespace
+
+int parseVersion(const wchar_t* text, ProductVersion* out)
+{
+    return parseParts(text, out, kDots);
+}
+
+int parseProductVersion(const wchar_t* text, ProductVersion* out)
+{
+    return parseParts(text, out, 0);
 }
 
 uint64_t packVersion(const ProductVersion& v)

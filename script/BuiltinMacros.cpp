@@ -10,7 +10,7 @@
 const char* const kBuiltinMacroNames[kBuiltinMacroCount] = {
     "pf32",    "pf",          "pf64",          "sys32",      "sys",          "sys64",
     "win",     "userappdata", "commonappdata", "usercommon", "userprograms", "commonprograms",
-    "srcroot", "userdesktop", "commondesktop", "srcexe",     "language",
+    "srcroot", "userdesktop", "commondesktop", "srcexe",     "language",     "PackageSizeKB",
 };
 
 namespace {
@@ -101,7 +101,14 @@ public:
 
         wchar_t language[16];
         formatWideText(language, 16, L"%d", languageIndex);
-        return store("language", language);
+        if (!store("language", language)) return false;
+
+        // The package's unpacked size in KB, rounded up, for the uninstall
+        // record's EstimatedSize.
+        const uint64_t bytes = system_.treeBytes(sourceRoot);
+        wchar_t kilobytes[24];
+        formatWideText(kilobytes, 24, L"%llu", static_cast<unsigned long long>((bytes + 1023) / 1024));
+        return store("PackageSizeKB", kilobytes);
     }
 
 private:

@@ -15,13 +15,15 @@ public:
     virtual HRESULT folderPath(int csidl, wchar_t* path) = 0;
     // Full path of the running program into `path` (260 units).
     virtual bool programPath(wchar_t* path) = 0;
+    // The total size of the files below `root` (the extracted package).
+    virtual uint64_t treeBytes(const wchar_t* root) = 0;
 };
 
 // SHGetFolderPathW with CSIDL_FLAG_CREATE | CSIDL_FLAG_DONT_UNEXPAND and
 // SHGFP_TYPE_DEFAULT, the real WOW64 switch and the main module's path.
 MacroSystem& windowsMacroSystem();
 
-constexpr uint32_t kBuiltinMacroCount = 17;
+constexpr uint32_t kBuiltinMacroCount = 18;
 // Names of the built-in macros in the order they are computed.
 extern const char* const kBuiltinMacroNames[kBuiltinMacroCount];
 
@@ -32,7 +34,7 @@ public:
     virtual bool store(const char* name, const wchar_t* value) = 0;
 };
 
-// Computes the seventeen macros in order and hands each to `sink`. Stops at
+// Computes the built-in macros in order and hands each to `sink`. Stops at
 // the first lookup or store that fails: false, later macros are not stored.
 // On a 64-bit system redirection is off around the first six lookups, and
 // switched on again on every path.

@@ -19,7 +19,10 @@ const KindRule kKindRules[kKindCount] = {
     {"KillProcess",
      "Ends every running process whose main program is `Name` (a full path matches that file only, a bare "
      "file name matches the program in any folder), or the one process `Pid`. A window of the process is "
-     "sent WM_CLOSE first and given 500 ms. A program that is not running is success.",
+     "sent WM_CLOSE first and given 500 ms. A program that is not running is success. In a run with a user "
+     "(not /S or /QUIET), a program that shows a window is not ended unasked: the setup asks the user to "
+     "close it (Retry), to let the setup close it (Close it for me) or to cancel the setup "
+     "(`IDS_CLOSE_PROGRAM`, `IDS_BTN_RETRY`, `IDS_BTN_CLOSE_PROGRAM`, `IDS_BTN_CANCEL`).",
      {{"Name", N::NotEmptyIfPresent, V::Path, nullptr, nullptr, nullptr,
        "full path or bare file name of the program (\".exe\"); a library path matches nothing"},
       {"Pid", N::Optional, V::Integer, nullptr, nullptr, "0",
@@ -128,12 +131,15 @@ const KindRule kKindRules[kKindCount] = {
       {"SubKey", N::Required, V::Text, nullptr, nullptr, nullptr, "key path below the root"},
       {"ValueName", N::Optional, V::Text, nullptr, nullptr, nullptr,
        "value name; empty: the key's default value"},
-      {"ValueType", N::RequiredToRun, V::Choice, "REG_SZ|REG_DWORD|REG_BINARY", nullptr, nullptr,
+      {"ValueType", N::RequiredToRun, V::Choice,
+       "REG_SZ|REG_DWORD|REG_BINARY|REG_EXPAND_SZ|REG_MULTI_SZ|REG_QWORD", nullptr, nullptr,
        "value type, in capitals"},
       {"ValueData", N::Required, V::Text, nullptr, nullptr, nullptr,
-       "REG_SZ: the text as written; REG_DWORD: a decimal number (\"0x10\" is 0); REG_BINARY: hex digits, "
-       "two "
-       "per byte (\"D49E1B\")"},
+       "REG_SZ: the text as written (stored without a terminating zero); REG_DWORD: a decimal number "
+       "(\"0x10\" is 0); REG_BINARY: hex digits, two per byte (\"D49E1B\"); REG_EXPAND_SZ: the text as "
+       "written, `%ProgramFiles%` left for the reader to expand (stored with its terminating zero); "
+       "REG_MULTI_SZ: the strings separated by `[~]` (\"Red[~]Green\"; none may be empty); REG_QWORD: a "
+       "decimal number up to 18446744073709551615 (digits only)"},
       {"Key64", N::Optional, V::Boolean, nullptr, nullptr, "false", kKey64Meaning},
       {"os", N::Optional, V::Choice, "os64", kOsOther, nullptr, kOsMeaning}},
      {{"$[path]", "`Root` + \"\\\" + `SubKey` + \"\\\" + `ValueName` (both backslashes always)"}},
@@ -167,7 +173,12 @@ const KindRule kKindRules[kKindCount] = {
       {"ValueName", N::Optional, V::Text, nullptr, nullptr, nullptr,
        "value to delete; absent or empty: the key `SubKey` with all its subkeys"},
       {"Key64", N::Optional, V::Boolean, nullptr, nullptr, "false", kKey64Meaning},
-      {"os", N::Optional, V::Choice, "os64", kOsOther, nullptr, kOsMeaning}},
+      {"os", N::Optional, V::Choice, "os64", kOsOther, nullptr, kOsMeaning},
+      {"OnlyIfEmpty", N::Optional, V::Boolean, nullptr, nullptr, "false",
+       "\"true\": the key `SubKey` (`ValueName` is not read) is deleted after the last action of the list, "
+       "and "
+       "only when it then holds no values and no subkeys, so a vendor key that several products share goes "
+       "with the last of them; a key that is kept or missing is no failure"}},
      {{"$[path]", "`Root` + \"\\\" + `SubKey` + \"\\\" + `ValueName` (both backslashes always)"}},
      "` m_b64Key=true` or ` m_b64Key=false`, by `Key64`",
      "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(UninstallKey)\"/>",
@@ -273,6 +284,11 @@ const MacroRule kMacroRules[kMacroCount] = {
      "2 Chinese (Taiwan, Hong Kong, Macau, Singapore), 3 French, 4 Russian, 5 Japanese, 6 Indonesian, "
      "7 German, 8 Arabic, 9 Korean, 10 Kazakh",
      "the same"},
+    {"PackageSizeKB",
+     "the package's unpacked size in KB (all its files, rounded up): the uninstall record's `EstimatedSize`, "
+     "as `<AddRegister ... ValueName=\"EstimatedSize\" ValueType=\"REG_DWORD\" "
+     "ValueData=\"$(PackageSizeKB)\"/>`",
+     "the same"},
 };
 
 const ListRule kListRules[kListCount] = {
@@ -283,6 +299,14 @@ const ListRule kListRules[kListCount] = {
      "after the installation: on the Finish click, or at once at the end of a silent install", nullptr},
     {"Uninstall Finish", "after the removal: on the Finish click, or at once after a silent uninstall",
      nullptr},
+    {"Repair",
+     "setup.exe /REPAIR, as a main list, with the uninstall texts (optional: without it /REPAIR fails, and "
+     "`/?` does not offer it)",
+     nullptr, true},
+    {"Upgrade",
+     "setup.exe /UPGRADE, as a main list, with the uninstall texts (optional: without it /UPGRADE fails, "
+     "and `/?` does not offer it)",
+     nullptr, true},
 };
 
 const StringRule kStringRules[kStringCount] = {
@@ -312,17 +336,84 @@ const StringRule kStringRules[kStringCount] = {
      nullptr, "a built-in English text"},
     {"IDS_PACKAGE_DAMAGED", "error when the package fails its integrity check (optional)", nullptr,
      "the built-in English text \"The setup package is damaged; download it again\"", true},
+    {"IDS_CLOSE_PROGRAM",
+     "question of a `KillProcess` whose program shows a window, in a run with a user (optional); "
+     "`$[product]` is the product's name, `$[program]` the program's file name",
+     nullptr,
+     "the built-in English text \"$[product] needs to close $[program]. Save your work and close it, then "
+     "click "
+     "Retry.\"",
+     true},
+    {"IDS_BTN_RETRY", "button of that question: check again after the user closed the program (optional)",
+     nullptr, "\"Retry\"", true},
+    {"IDS_BTN_CLOSE_PROGRAM",
+     "button of that question: the setup ends the program, as an unattended run does (optional); its third "
+     "button is `IDS_BTN_CANCEL`",
+     nullptr, "\"Close it for me\"", true},
+    // The wizard's further pages (InstallDirChoice, LicenseFile, LaunchProgram).
+    {"IDS_BTN_BACK", "Back button of a wizard with more than one page (optional)", nullptr,
+     "the built-in English text \"< &Back\"", true},
+    {"IDS_BTN_NEXT", "Next button of a wizard with more than one page (optional)", nullptr,
+     "the built-in English text \"&Next >\"", true},
+    {"IDS_BTN_BROWSE", "Browse button of the folder page (optional)", nullptr,
+     "the built-in English text \"B&rowse...\"", true},
+    {"IDS_FOLDER_PROMPT", "text above the folder box of the folder page (optional)", nullptr,
+     "the built-in English text \"Setup will install the product into this folder. To choose another, type "
+     "it or click Browse.\"",
+     true},
+    {"IDS_SPACE_REQUIRED", "label of the space the product needs, on the folder page (optional)", nullptr,
+     "the built-in English text \"Space required:\"", true},
+    {"IDS_SPACE_AVAILABLE", "label of the free space of the folder's drive (optional)", nullptr,
+     "the built-in English text \"Space available:\"", true},
+    {"IDS_SPACE_SHORT", "reason line when the drive has too little space (optional)", nullptr,
+     "the built-in English text \"The drive has not enough free space for the product.\"", true},
+    {"IDS_FOLDER_UNUSABLE", "reason line when the folder cannot be used; the reason follows (optional)",
+     nullptr, "the built-in English text \"This folder cannot be used:\"", true},
+    {"IDS_LICENSE_PROMPT", "text above the licence on the licence page (optional)", nullptr,
+     "the built-in English text \"Please read the following licence agreement.\"", true},
+    {"IDS_LICENSE_ACCEPT", "accepting choice of the licence page (optional)", nullptr,
+     "the built-in English text \"I &accept the agreement\"", true},
+    {"IDS_LICENSE_DECLINE", "declining choice of the licence page (optional)", nullptr,
+     "the built-in English text \"I &do not accept the agreement\"", true},
+    {"IDS_LAUNCH_PROGRAM", "launch box of the result page (optional)", nullptr,
+     "the built-in English text \"&Run \" followed by ProductName", true},
 };
 
 const char* const kLanguageTags[kLanguageCount] = {"zh_cn", "zh_tw", "en_us"};
 const char* const kFallbackLanguage = "en_us";
+const char* const kLanguagesVariable = "Languages";
 
 const ProductVariableRule kProductVariables[kProductVariableCount] = {
     {"ProductCode", "names the single-instance lock and, by convention, the uninstall key"},
     {"ProductName", "caption of the administrator message"},
     {"Publisher", "read with the product facts"},
-    {"Version", "four parts, such as 1.2.0.0; compared with the DisplayVersion of an installed copy"},
+    {"Version",
+     "one to four numbers, such as 2.4.1 or 1.2.0.0; missing parts count as 0 when it is compared with the "
+     "DisplayVersion of an installed copy and in the setup's version resource, and `$(Version)` keeps the "
+     "text "
+     "as written"},
     {"InstallDir", "the installation folder"},
+};
+
+const SetupOptionRule kSetupOptions[kSetupOptionCount] = {
+    {"InstallDirChoice", AttributeValue::Boolean, "false",
+     "\"true\": the wizard's first page shows the install folder with Browse, the space the product needs "
+     "and the space free on the drive; the choice replaces InstallDir as \"/DIR=\" does",
+     "<InstallDirChoice>true</InstallDirChoice>"},
+    {"LicenseFile", AttributeValue::Path, nullptr,
+     "a licence page before the install: a .txt file (UTF-8, or UTF-16 with its byte-order mark) or an .rtf "
+     "file of the package; Install stays disabled until the user accepts it. /S and /QUIET accept it and "
+     "log so",
+     "<LicenseFile>$(srcroot)PackageFiles\\License.txt</LicenseFile>"},
+    {"LaunchProgram", AttributeValue::Path, nullptr,
+     "a program the result page of a successful interactive install offers to start (\"Run <ProductName>\"); "
+     "it is started as the signed-in user, never elevated, and never by /S or /QUIET. A File action of the "
+     "install list must install it",
+     "<LaunchProgram>$(InstallDir)\\TessalyTool.exe</LaunchProgram>"},
+    {"LaunchArguments", AttributeValue::Text, nullptr, "the command line handed to LaunchProgram",
+     "<LaunchArguments>/welcome</LaunchArguments>"},
+    {"LaunchChecked", AttributeValue::Boolean, "true", "whether the launch box starts checked",
+     "<LaunchChecked>true</LaunchChecked>"},
 };
 
 const SectionRule kSectionRules[kSectionCount] = {
@@ -355,6 +446,14 @@ const MacroRule* findMacroRule(const char* name)
     if (!name) return nullptr;
     for (const MacroRule& macro : kMacroRules)
         if (std::strcmp(macro.name, name) == 0) return &macro;
+    return nullptr;
+}
+
+const SetupOptionRule* findSetupOption(const char* name)
+{
+    if (!name) return nullptr;
+    for (const SetupOptionRule& rule : kSetupOptions)
+        if (std::strcmp(rule.name, name) == 0) return &rule;
     return nullptr;
 }
 

@@ -69,7 +69,7 @@ struct MacroRule {
     const char* on64Bit;
     const char* on32Bit;
 };
-constexpr size_t kMacroCount = 17;
+constexpr size_t kMacroCount = 18;
 // In the order the engine computes them.
 extern const MacroRule kMacroRules[kMacroCount];
 
@@ -77,8 +77,9 @@ struct ListRule {
     const char* name;
     const char* runsWhen;
     const char* spellingNote; // null when the name is what one would guess
+    bool optional = false;    // a script may leave it out; the mode it serves then fails
 };
-constexpr size_t kListCount = 4;
+constexpr size_t kListCount = 6;
 extern const ListRule kListRules[kListCount];
 
 struct StringRule {
@@ -88,7 +89,7 @@ struct StringRule {
     const char* whenMissing;  // what the engine does when no language has the text
     bool optional = false;    // the engine has a text of its own: scripts need not define it
 };
-constexpr size_t kStringCount = 19;
+constexpr size_t kStringCount = 34;
 extern const StringRule kStringRules[kStringCount];
 
 // The language tags of the string sections, and the one a missing text
@@ -96,6 +97,9 @@ extern const StringRule kStringRules[kStringCount];
 constexpr size_t kLanguageCount = 3;
 extern const char* const kLanguageTags[kLanguageCount];
 extern const char* const kFallbackLanguage;
+// The optional SetupInfo variable that declares the product's languages
+// ("en_us", "zh_cn en_us"); only the checker reads it.
+extern const char* const kLanguagesVariable;
 
 // The SetupInfo variables the engine reads.
 constexpr size_t kProductVariableCount = 5;
@@ -104,6 +108,19 @@ struct ProductVariableRule {
     const char* meaning;
 };
 extern const ProductVariableRule kProductVariables[kProductVariableCount];
+
+// The optional SetupInfo variables that add the wizard's pages and the
+// launch box. A script without them gets the single welcome page.
+struct SetupOptionRule {
+    const char* name;
+    AttributeValue value;     // Boolean, Path or Text
+    const char* defaultValue; // what an absent variable means
+    const char* meaning;
+    const char* example;
+};
+constexpr size_t kSetupOptionCount = 5;
+extern const SetupOptionRule kSetupOptions[kSetupOptionCount];
+const SetupOptionRule* findSetupOption(const char* name);
 
 // Sections of Config.
 struct SectionRule {

@@ -95,6 +95,31 @@ void SetupScript::reset()
     destroy(expandedVariables_);
     encodingId_ = -1;
     languageIndex_ = currentLanguageIndex();
+    overrides_.clear();
+}
+
+uint32_t SetupScript::overrideVariable(const char* name, const wchar_t* value)
+{
+    if (!name || !*name || !value || !*value || !rawVariables_) return rc::MissingArgument;
+    char* narrow = encodeTextExactly(value, codePage());
+    if (!narrow) return rc::MissingArgument;
+    std::string text(narrow);
+    free(narrow);
+    for (auto& entry : overrides_)
+        if (entry.first == name) {
+            entry.second = text;
+            return rc::Ok;
+        }
+    overrides_.emplace_back(name, text);
+    return rc::Ok;
+}
+
+uint32_t SetupScript::applyOverrides(TiXmlDocument* table) const
+{
+    for (const auto& entry : overrides_)
+        if (uint32_t result = storeVariable(table, entry.first.c_str(), entry.second.c_str(), StoreMode::Set))
+            return result;
+    return rc::Ok;
 }
 
 uint32_t SetupScript::codePage() const
@@ -192,6 +217,7 @@ uint32_t SetupScript::expand()
 
     // Values the script defines replace built-in macros of the same name.
     uint32_t result = harvestVariables(rawDocument_, rawVariables_, languageIndex_, StoreMode::Set);
+    if (!result) result = applyOverrides(rawVariables_);
     if (result) return result;
 
     std::unique_ptr<char[]> text;
@@ -206,7 +232,8 @@ uint32_t SetupScript::expand()
     result = xmlEncodingId(document.get(), &encodingId);
     if (result) return result;
     expandedDocument_ = document.release();
-    return harvestVariables(expandedDocument_, expandedVariables_, languageIndex_, StoreMode::Set);
+    result = harvestVariables(expandedDocument_, expandedVariables_, languageIndex_, StoreMode::Set);
+    return result ? result : applyOverrides(expandedVariables_);
 }
 
 uint32_t SetupScript::getString(const char* key, TextValue& out) const

@@ -2,6 +2,9 @@
 #include "platform/RefCounted.h"
 #include "platform/TextValue.h"
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlDocument;
 class ScriptElement;
@@ -18,7 +21,7 @@ public:
     ~SetupScript() override;
 
     // Fourth virtual slot: the built-in macros with the package root (ANSI path).
-    // A boolean: 1 when all seventeen macros were stored, else 0.
+    // A boolean: 1 when all built-in macros were stored, else 0.
     virtual uint32_t setBuiltinMacros(const char* sourceRoot);
     // The same with the root as a wide path, which any folder name can spell.
     uint32_t setBuiltinMacros(const wchar_t* sourceRoot);
@@ -36,6 +39,11 @@ public:
     uint32_t loadBytes(const void* bytes, uint32_t length);
     void reset();
     uint32_t expand();
+    // A value that replaces the script's own for every later expand, before
+    // the script's variables are expanded (the install folder the user or
+    // the command line chose). 0, or 0xE0600007 when the value cannot be
+    // written in the script's encoding. Cleared by load and reset.
+    uint32_t overrideVariable(const char* name, const wchar_t* value);
     uint32_t getString(const char* key, TextValue& out) const;
     // New tree of the first "Config" child matching both (either may be null); caller deletes.
     // None when "Config" has more than kMaxConfigChildren child elements.
@@ -60,4 +68,6 @@ private:
     int32_t languageIndex_ = 1;
     const char* unstoredMacro_ = nullptr;
     TextValue unstoredValue_;
+    std::vector<std::pair<std::string, std::string>> overrides_; // name, value in the script's code page
+    uint32_t applyOverrides(TiXmlDocument* table) const;
 };

@@ -1,6 +1,7 @@
 // The built-in macros' view of the running Windows system.
 #include "script/BuiltinMacros.h"
 #include "platform/SystemFacts.h"
+#include "services/FileSystem.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -21,6 +22,7 @@ public:
         DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
         return n > 0 && n < MAX_PATH; // a cut path would name another file
     }
+    uint64_t treeBytes(const wchar_t* root) override { return MeasureDirectoryTree(root).bytes; }
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -147,6 +148,39 @@ uint32_t CreateParentDirectories(const wchar_t* file)
     wchar_t dir[MAX_PATH];
     if (uint32_t r = closedDirectory(file, size_t(lastSlash - file) + 1, dir, MAX_PATH)) return r;
     return createLevels(dir);
+}
+
+namespace {
+
+void countTree(const std::wstring& directory, TreeFigures* figures, int depth)
+{
+    if (depth > 64) return;
+    WIN32_FIND_DATAW entry;
+    UniqueFind find(FindFirstFileW((directory + L"*").c_str(), &entry));
+    if (!find) return;
+    do {
+        if (isDotOrDotDot(entry.cFileName)) continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                countTree(directory + entry.cFileName + L"\\", figures, depth + 1);
+            continue;
+        }
+        ++figures->files;
+        figures->bytes += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    } while (FindNextFileW(find.get(), &entry));
+}
+
+} // namespace
+
+TreeFigures MeasureDirectoryTree(const wchar_t* directory)
+{
+    TreeFigures figures;
+    if (directory && *directory) {
+        std::wstring root(directory);
+        if (root.back() != L'\\') root += L'\\';
+        countTree(root, &figures, 0);
+    }
+    return figures;
 }
 
 uint32_t DeleteFileOrSchedule(const wchar_t* file)

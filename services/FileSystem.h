@@ -17,6 +17,13 @@ uint32_t CreateDirectoryChain(const wchar_t* directory);
 // Creates the directories that hold a file (everything before its last
 // backslash), never the file's own name.
 uint32_t CreateParentDirectories(const wchar_t* file);
+// The files below a directory (ending with a backslash) and their total size;
+// folders reached through reparse points are not counted.
+struct TreeFigures {
+    unsigned long files = 0;
+    unsigned long long bytes = 0;
+};
+TreeFigures MeasureDirectoryTree(const wchar_t* directory);
 std::wstring NormalizeDirPath(const wchar_t* path);
 uint32_t CopyFileReplacing(const wchar_t* source, const wchar_t* target, int compareVersions);
 uint32_t CopyDirectoryTree(const wchar_t* source, const wchar_t* target);

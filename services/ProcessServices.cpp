@@ -102,8 +102,9 @@ HWND FindProcessWindow(uint32_t processId)
     return nullptr;
 }
 
-uint32_t KillProcessByPath(const wchar_t* path)
+uint32_t FindProcessesByPath(const wchar_t* path, std::vector<uint32_t>* found)
 {
+    found->clear();
     if (!path || !path[0]) return rc::MissingArgument;
     wchar_t fileName[MAX_PATH];
     fileNameOf(path, fileName, MAX_PATH);
@@ -113,13 +114,30 @@ uint32_t KillProcessByPath(const wchar_t* path)
     DWORD ids[kMaxProcesses];
     DWORD bytes = 0;
     if (!EnumProcesses(ids, sizeof ids, &bytes)) return GetLastError();
-
-    uint32_t result = 0;
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
         if (IsOwnProcessOrLauncher(ids[i])) continue;
-        if (matches(ids[i], path, fileName, fullPath)) result = endMatchedProcess(ids[i], result);
+        if (matches(ids[i], path, fileName, fullPath)) found->push_back(ids[i]);
     }
+    return 0;
+}
+
+uint32_t KillProcessByPath(const wchar_t* path)
+{
+    std::vector<uint32_t> matched;
+    if (uint32_t result = FindProcessesByPath(path, &matched)) return result;
+    uint32_t result = 0;
+    for (uint32_t id : matched) result = endMatchedProcess(id, result);
     return result;
+}
+
+bool HasVisibleWindow(uint32_t processId)
+{
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(window, &owner) && owner == processId && IsWindowVisible(window))
+            return true;
+    }
+    return false;
 }
 
 bool IsOwnProcessOrLauncher(uint32_t processId)

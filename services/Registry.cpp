@@ -173,6 +173,21 @@ uint32_t DeleteRegKey(HKEY root, const wchar_t* subkey, int key64)
     return deleteKeyInView(root, subkey, key64);
 }
 
+uint32_t DeleteRegKeyIfEmpty(HKEY root, const wchar_t* subkey, int key64)
+{
+    if (!subkey || !*subkey) return rc::MissingArgument;
+    UniqueRegKey key;
+    uint32_t result = openKey(root, subkey, false, key64, key);
+    if (result != ERROR_SUCCESS) return result;
+    DWORD subkeys = 0, values = 0;
+    result = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                              nullptr, nullptr, nullptr, nullptr);
+    if (result != ERROR_SUCCESS) return result;
+    if (subkeys != 0 || values != 0) return ERROR_DIR_NOT_EMPTY;
+    key.reset();
+    return DeleteRegKey(root, subkey, key64);
+}
+
 uint32_t DeleteRegKeyTree(const RegLocation* location)
 {
     if (!location || !location->subkey || !*location->subkey) return rc::MissingArgument;

@@ -41,3 +41,6 @@ uint32_t DeleteRegValue(const RegLocation* location);
 uint32_t DeleteRegKeyTree(const RegLocation* location);
 // One key without subkeys (a key that has some is refused by the system).
 uint32_t DeleteRegKey(HKEY root, const wchar_t* subkey, int key64);
+// The key only when it holds neither values (the default value counts) nor
+// subkeys: 0 deleted, ERROR_DIR_NOT_EMPTY (145) kept, 2 no such key.
+uint32_t DeleteRegKeyIfEmpty(HKEY root, const wchar_t* subkey, int key64);

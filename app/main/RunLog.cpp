@@ -1,8 +1,9 @@
 #include "app/main/RunLog.h"
+#include "app/ExitStatus.h"
 #include "app/InstallContext.h"
 #include "app/ProcessTokens.h"
 #include "platform/SystemFacts.h"
-#include "ui/ExitStatus.h"
+#include "services/FileSystem.h"
 
 #include <windows.h>
 
@@ -66,7 +67,11 @@ void RunLog::start(int argc, const wchar_t* const* argv)
     wchar_t full[MAX_PATH] = {};
     const DWORD length = GetFullPathNameW(requested, MAX_PATH, full, nullptr);
     path_ = length > 0 && length < MAX_PATH ? full : requested;
-    if (file_.open(path_.c_str()) != 0) return; // the run goes on without its log
+    // "/LOG=%ProgramData%\Product\install.log" on a fresh machine: the
+    // folders are made first, as deployment tools expect.
+    if (file_.open(path_.c_str()) == ERROR_PATH_NOT_FOUND && CreateParentDirectories(path_.c_str()) == 0)
+        file_.open(path_.c_str());
+    if (!file_.isOpen()) return; // the run goes on without its log
     setLogSink(&file_);
 
     SYSTEMTIME now;
@@ -85,6 +90,8 @@ void RunLog::logChoice(const CommandLineChoice& choice)
     logLine(L"Mode: %ls; silent %d, quiet %d, launched as copy %d, help %d; log %ls", modeName(choice.mode),
             choice.silent, choice.quiet, choice.launchedAsCopy, choice.help,
             path_.empty() ? L"-" : path_.c_str());
+    if (choice.installDirGiven) logLine(L"Install folder requested: \"%ls\"", choice.installDir.c_str());
+    for (const std::wstring& argument : choice.ignored) logLine(L"Ignored argument: %ls", argument.c_str());
 }
 
 void RunLog::finish(int exitStatus)

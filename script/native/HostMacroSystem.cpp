@@ -41,6 +41,7 @@ public:
     {
         return copyWideText(path, MAX_PATH, L"C:\\Users\\User\\Downloads\\setup.exe") == 1;
     }
+    uint64_t treeBytes(const wchar_t*) override { return 0; } // no package is unpacked here
 };
 
 } // namespace

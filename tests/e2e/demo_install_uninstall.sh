@@ -120,11 +120,19 @@ uninstall
 check_removed
 
 echo "== interactive install through the wizard, on a Chinese (PRC) system"
+# The uninstall's farewell notice is TessalyTool.exe with a window: an
+# interactive install would ask to close it (tests/e2e/close_programs.sh).
+tessaly_driver wait-no-window Tessaly 15000 || fail "the farewell notice stays open"
 # LANG sets Wine's system default language per process (zh_CN -> 0x0804).
 export TESSALY_LANG=zh_CN.UTF-8
 tessaly_run "$setup_exe" >"$work/interactive.code" &
 setup_pid=$!
-tessaly_driver click "Tessaly 安装向导" 1002 60000 || fail "no Install button to click"
+# Welcome, licence (accepted), folder (the default kept), then Install; the
+# result page's launch box is cleared: the launch has a test of its own.
+for step in 1011 1020 1011 1002; do
+    tessaly_driver click "Tessaly 安装向导" $step 60000 || fail "no control $step to click on the way to Install"
+done
+tessaly_driver click "Tessaly 安装向导" 1022 120000 || fail "no launch box after the run"
 tessaly_driver click "Tessaly 安装向导" 1005 120000 || fail "no Finish button after the run"
 wait $setup_pid
 [ "$(cat "$work/interactive.code")" = 0 ] || fail "interactive install exit code $(cat "$work/interactive.code")"

@@ -2,9 +2,10 @@
 # Unattended deployment of the demo product, as SCCM, Intune or winget run it:
 # "setup.exe /QUIET /LOG=..." and "Uninstall.exe /QUIET" with no display at
 # all (Wine without DISPLAY creates no window, like a service's session without
-# a desktop); the launcher's exit code is its copy's (0, 1603, 3010); the log
-# holds every action with its code; a killed run leaves the log up to the
-# action that was running; a silent second instance ends 1618 at once;
+# a desktop; a /S install needs none either); the launcher's exit code is its
+# copy's (0, 1603, 3010); the log holds every action with its code; a killed
+# run leaves the log up to the action that was running; a silent second
+# instance ends 1618 at once;
 # "setup.exe /UNINSTALL" from the distribution folder keeps that setup.exe.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
@@ -50,6 +51,14 @@ PY
 setup_exe=$work/TessalySetup.exe
 make_setup "$build/bin/demo" "$setup_exe"
 variant failing-removal Uninstall 1 '<StartProcess Src="C:\no\such\program.exe"/>'
+# A product that has a Repair list (an empty one is enough).
+rm -rf "$work/with-repair" && cp -r "$build/bin/demo" "$work/with-repair"
+sed -i 's|</Config>|<Action name="Repair"/></Config>|' "$work/with-repair/PackageFiles/SetupScript.xml"
+make_setup "$work/with-repair" "$work/with-repair.exe"
+# The demo versioned with three parts, as most products are.
+rm -rf "$work/three-part" && cp -r "$build/bin/demo" "$work/three-part"
+sed -i 's|<Version>[^<]*</Version>|<Version>2.4.1</Version>|' "$work/three-part/PackageFiles/SetupScript.xml"
+make_setup "$work/three-part" "$work/three-part.exe"
 variant stalled-install Insall 6 \
     "<StartProcess Src=\"$(win "$build/bin/fileholder.exe")\" CmdLine=\"C:\\windows\\syswow64\\kernel32.dll\"/>"
 
@@ -102,34 +111,47 @@ wait $first
 LANG=C.UTF-8 wine reg delete "$appdefaults" /f >/dev/null 2>&1
 removed "the second-instance runs"
 
-echo "== /? lists the switches and exit codes; with /QUIET it shows nothing"
+echo "== /? lists the switches that work and the exit codes; with /QUIET it shows nothing"
 headless expect_code 0 "/QUIET /?" "$setup_exe" /QUIET /?
-tessaly_run "$setup_exe" /HELP >"$work/help.code" &
-help=$!
-tessaly_driver wait-window Setup 30000 || fail "no help box"
-# 65535: the text of a message box; 2 (IDCANCEL): the OK of a box with no Cancel.
-help_text=$(tessaly_driver text Setup 65535)
-for word in /QUIET /LOG= /UNINSTALL 3010 1603 1618; do
-    grep -qF -- "$word" <<<"$help_text" || fail "the help box does not list $word"
+# help_text <setup>: the text its /HELP window shows, closed again with OK (1).
+help_text() {
+    tessaly_run "$1" /HELP >"$work/help.code" &
+    local help=$!
+    tessaly_driver wait-window Setup 30000 || fail "no help window"
+    tessaly_driver texts Setup
+    tessaly_driver answer Setup OK 1 5000 || fail "cannot close the help window"
+    wait $help
+    [ "$(cat "$work/help.code")" = 0 ] || fail "/HELP exit code $(cat "$work/help.code")"
+}
+help=$(help_text "$setup_exe")
+for word in /QUIET /LOG= /DIR= /UNINSTALL 'Exit codes:' '3010: success' '1603: failed' 1618; do
+    grep -qF -- "$word" <<<"$help" || fail "the help does not list $word"
 done
-tessaly_driver answer Setup OK 2 5000 || tessaly_driver answer Setup OK 1 5000 || fail "cannot close the help box"
-wait $help
-[ "$(cat "$work/help.code")" = 0 ] || fail "/HELP exit code $(cat "$work/help.code")"
+# The demo's script has no Repair or Upgrade list: those switches would fail.
+grep -qE -- '/REPAIR|/UPGRADE' <<<"$help" && fail "the demo's help offers /REPAIR or /UPGRADE"
+grep -qE -- '^/REPAIR$' <<<"$(help_text "$work/with-repair.exe")" ||
+    fail "the help of a product with a Repair list does not offer /REPAIR"
 removed "/?"
 
-echo "== no desktop: /S cannot create its wizard and fails (1603, not 1602)"
-headless expect_code 1603 "/S without a desktop" "$setup_exe" /S "/LOG=$(win "$work/nodesktop.log")"
-grep -q 'The wizard window could not be created' "$work/nodesktop.log" || fail "no log line says why /S failed"
-removed "the failed /S"
+echo "== no desktop: a /S install needs no window: it installs as /QUIET does"
+headless expect_code 0 "/S without a desktop" "$setup_exe" /S "/LOG=$(win "$work/nodesktop.log")"
+grep -qE '^file .*\\TessalyTool.exe version 1\.2\.0\.0' <<<"$(tessaly_state)" || fail "/S without a desktop installed nothing"
+headless expect_code 0 "setup.exe /UNINSTALL /QUIET after /S" "$setup_exe" /UNINSTALL /QUIET
+removed "the /S install and its removal"
 
 echo "== no desktop: setup.exe /QUIET installs"
 start=$(date +%s%N)
 headless expect_code 0 "setup.exe /QUIET" "$setup_exe" /QUIET "/LOG=$(win "$work/install.log")"
 echo "quiet install: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 state=$(tessaly_state)
+# EstimatedSize is $(PackageSizeKB): the package holds the product folder's
+# PackageFiles and the uninstaller the builder made (installed unchanged).
+package_bytes=$(( $(find "$build/bin/demo/PackageFiles" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }') +
+                  $(stat -c %s "$(tessaly_dir)/Uninstall.exe") ))
+estimated=$(printf '0x%x' $(( (package_bytes + 1023) / 1024 )))
 for line in 'file .*\\TessalyTool.exe version 1\.2\.0\.0' 'file .*\\Uninstall.exe' 'record DisplayVersion=1\.2\.0\.0' \
     'record QuietUninstallString="C:\\Program Files \(x86\)\\Halvoria\\Tessaly\\Uninstall.exe" /QUIET' \
-    'record EstimatedSize=0x578' 'shortcut users/Public/Desktop/Tessaly Tool.lnk' 'certificate CA '; do
+    "record EstimatedSize=$estimated" 'shortcut users/Public/Desktop/Tessaly Tool.lnk' 'certificate CA '; do
     grep -qE -- "^$line" <<<"$state" || fail "not installed: $line"
 done
 [ -z "$(tessaly_temp_leftovers)" ] || fail "the quiet install left $(tessaly_temp_leftovers)"
@@ -155,6 +177,18 @@ headless expect_code 0 "setup.exe /QUIET over itself" "$setup_exe" /QUIET "/LOG=
 grep -q 'Installed version: the same version is installed; installing without a question' "$work/install.log" ||
     fail "the log does not say what was decided about the installed version"
 
+echo "== the README's Intune command line, through cmd, on a prefix without the log's folder"
+rm -rf "$(tessaly_drive)/ProgramData/Product"
+# In a batch file, as a deployment tool's command runs: the quotes reach the
+# setup as written (wine would escape them in an argument from this shell).
+printf '%s\r\n' '@echo off' 'start /wait TessalySetup.exe /QUIET /LOG="%ProgramData%\Product\install.log"' \
+    'echo %ERRORLEVEL%' >"$work/intune.cmd"
+code=$(cd "$work" && headless wine cmd /c intune.cmd 2>/dev/null | tr -d '\r' | tail -n 1)
+[ "$code" = 0 ] || fail "the Intune command line: exit code $code"
+grep -q '==== Exit code 0 (success)' "$(tessaly_drive)/ProgramData/Product/install.log" 2>/dev/null ||
+    fail "the Intune command line wrote no log into a folder that did not exist"
+rm -rf "$(tessaly_drive)/ProgramData/Product"
+
 echo "== no desktop: Uninstall.exe /QUIET waits for its copy and removes everything"
 start=$(date +%s%N)
 headless expect_code 0 "Uninstall.exe /QUIET" "$(tessaly_dir)/Uninstall.exe" /QUIET "/LOG=$(win "$work/uninstall.log")"
@@ -167,6 +201,15 @@ sleep 1
 grep -qE 'Mode: Uninstall; silent 1, quiet 1, launched as copy 1' "$work/uninstall.log" || fail "the copy did not log"
 grep -qE 'Uninstaller copy .*Uninstallation_[0-9A-F]{8}\.exe ended with 0' "$work/uninstall.log" ||
     fail "the launcher did not log its copy's end"
+
+echo "== a three-part version: the record reads 2.4.1, and the same setup finds the same version"
+headless expect_code 0 "the three-part version's install" "$work/three-part.exe" /QUIET "/LOG=$(win "$work/three.log")"
+grep -q '^DisplayVersion=2\.4\.1$' <<<"$(record)" || fail "the record's DisplayVersion is not 2.4.1: $(record | grep Version)"
+headless expect_code 0 "the three-part version over itself" "$work/three-part.exe" /QUIET "/LOG=$(win "$work/three.log")"
+grep -q 'Installed version: the same version is installed' "$work/three.log" ||
+    fail "2.4.1 installed does not count as the same version as 2.4.1"
+headless expect_code 0 "the three-part version's removal" "$work/three-part.exe" /UNINSTALL /QUIET
+removed "the three-part version"
 
 echo "== a failing uninstall list: Uninstall.exe /QUIET ends 1603 and the product stays"
 headless expect_code 0 "the failing product's install" "$work/failing-removal.exe" /QUIET

@@ -91,7 +91,10 @@ case_ near-miss-string 's|IDS_BTN_FININSH|IDS_BTN_FINISH|g' 1 \
     "^$script:4: error: string IDS_BTN_FININSH is missing in zh_cn, zh_tw and en_us \(IDS_BTN_FINISH at line 12 is spelled differently\)$" \
     "^$script:12: warning: string IDS_BTN_FINISH is not one the engine reads \(did you mean IDS_BTN_FININSH\?\)$"
 case_ english-only 's|^$||' 0 \
-    "^$script:4: warning: CustomString has texts in en_us only; zh_cn and zh_tw systems show the en_us texts$"
+    "^$script:4: warning: CustomString has texts in en_us only; zh_cn and zh_tw systems show the en_us texts\. A product made for fewer languages declares them in SetupInfo, such as <Languages>en_us</Languages>$"
+# The product says it is English only: the checker has nothing to say.
+case_ english-only-declared 's|<Version>|<Languages>en_us</Languages><Version>|' 0 \
+    "^$script: 0 error\(s\), 0 warning\(s\)$"
 case_ skipped-package-check 's|^$||' 0 \
     "^$script:0: note: package files are not checked: the script is not in a folder named PackageFiles, so its product folder is unknown \(name it with --product-folder\)$"
 

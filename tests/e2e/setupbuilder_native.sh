@@ -6,7 +6,7 @@
 # help, version, usage errors and exit codes; signing with --sign through
 # osslsigncode and a throwaway certificate: the setup and the uninstaller
 # packed inside it verify, and the signed setup installs and uninstalls the
-# demo product under Wine.
+# demo product under Wine; --winget writes the manifest of the signed setup.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
 set -uo pipefail
@@ -73,11 +73,23 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvikta Test Signin
     fail "openssl cannot make the test certificate"
 sign="osslsigncode sign -certs '$work/cert.pem' -key '$work/key.pem' -n Tessaly -in {} -out {}.signed && mv {}.signed {}"
 signed=$work/TessalySigned.exe
-"$native" "$build/bin/demo" -o "$signed" --sign "$sign" >"$work/signed.log" 2>&1 ||
+rm -rf "$work/winget"
+"$native" "$build/bin/demo" -o "$signed" --sign "$sign" --winget "$work/winget" \
+    --winget-url https://downloads.example/TessalySigned.exe >"$work/signed.log" 2>&1 ||
     { cat "$work/signed.log"; fail "the builder cannot sign"; }
 grep -q "signed $work/TessalySigned.exe.Uninstall.exe" "$work/signed.log" || fail "the uninstaller was not signed"
 osslsigncode verify -CAfile "$work/cert.pem" -in "$signed" >"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log"; fail "the signed setup does not verify"; }
+
+echo "== the winget manifest of the signed setup: the schema's fields and types, the hash of the file"
+python3 "$source/tests/e2e/winget_manifest.py" "$work/winget" "$signed" InstallerType=exe Scope=machine \
+    Architecture=x86 InstallerUrl=https://downloads.example/TessalySigned.exe "ProductCode=$TESSALY_CODE" \
+    DisplayVersion=1.2.0.0 Switch.Silent=/QUIET Switch.SilentWithProgress=/S 'Switch.Log=/LOG="<LOGPATH>"' \
+    'Switch.InstallLocation=/DIR="<INSTALLPATH>"' \
+    'ReturnCodes=1602:cancelledByUser 1603:contactSupport 1618:installInProgress 1639:invalidParameter 3010:rebootRequiredToFinish' ||
+    fail "the winget manifest does not pass"
+ls "$work/winget" | grep -qx 'Halvoria.Tessaly.installer.yaml' || fail "the manifest is not named Halvoria.Tessaly"
+expect_exit 1 "--winget needs --winget-url" "$build/bin/demo" -o "$work/x.exe" --winget "$work/w"
 
 echo "== the signed setup installs; its uninstaller verifies and uninstalls"
 code=$(tessaly_run "$signed" /S)

@@ -5,6 +5,7 @@
 #include "platform/Handles.h"
 #include "tests/support/RemoveTree.h"
 #include "tests/support/RestartQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -70,10 +71,10 @@ public:
     explicit ScratchDir(const wchar_t* tag)
     {
         static int counter = 0;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
+        const std::wstring temp = testsupport::tempDirectory();
         wchar_t name[MAX_PATH];
-        _snwprintf(name, MAX_PATH - 1, L"%lsorv_%ls_%lu_%d", temp, tag, GetCurrentProcessId(), ++counter);
+        _snwprintf(name, MAX_PATH - 1, L"%lsorv_%ls_%lu_%d", temp.c_str(), tag, GetCurrentProcessId(),
+                   ++counter);
         name[MAX_PATH - 1] = 0;
         path_ = name;
         removeTree(path_);

@@ -191,6 +191,12 @@ inline void pressKey(HWND target, WPARAM key)
     PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
 
+// Alt and a letter, as the dialog manager sees a mnemonic typed.
+inline void pressAltKey(HWND target, wchar_t letter)
+{
+    PostMessageW(target, WM_SYSCHAR, letter, 0x20000001);
+}
+
 // Calls `visit` with the id of every running program named `exeName` that
 // `parent` started.
 inline void forChildren(DWORD parent, const wchar_t* exeName, const std::function<void(DWORD)>& visit)

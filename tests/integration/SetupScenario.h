@@ -3,6 +3,7 @@
 // setup script with the wizard's strings and action lists of the test's
 // choosing.
 #include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 #include "platform/Handles.h"
 #include "tools/packager/PackageWriter.h"
 #include <map>
@@ -10,12 +11,7 @@
 
 namespace scenario {
 
-inline std::wstring tempDirectory()
-{
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return dir;
-}
+using testsupport::tempDirectory;
 
 inline std::wstring widen(const std::string& utf8)
 {
@@ -69,6 +65,8 @@ struct Script {
     std::string install, installFinish, uninstall, uninstallFinish;
     // More files of the package, by path below PackageFiles ("/" separated).
     std::map<std::string, Bytes> files;
+    // More SetupInfo elements (the wizard's optional pages).
+    std::string setupInfo;
 
     std::string text(const std::string& key) const
     {
@@ -85,7 +83,8 @@ struct Script {
                         "<Publisher>Orvikta tests</Publisher><Version>" +
                         version +
                         "</Version>"
-                        "<InstallDir>C:\\UiTest</InstallDir></SetupInfo>\n<CustomString>\n";
+                        "<InstallDir>C:\\UiTest</InstallDir>" +
+                        setupInfo + "</SetupInfo>\n<CustomString>\n";
         for (const auto& s : strings)
             x += "<" + s.first + "><en_us>" + s.second.first + "</en_us><zh_cn>" + s.second.second +
                  "</zh_cn><zh_tw>" + s.second.second + "</zh_tw></" + s.first + ">\n";

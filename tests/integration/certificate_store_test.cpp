@@ -3,6 +3,7 @@
 #include "actions/ActionCreators.h"
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -166,9 +167,7 @@ TEST(CertificateImport, FilesIntoSystemStores)
 
 TEST(CertificateImport, RefusedFiles)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring empty = std::wstring(temp) + L"orvikta-empty.cer";
+    const std::wstring empty = testsupport::tempPath(L"orvikta-empty.cer");
     UniqueFile created(CreateFileW(empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(created);
     created.reset();

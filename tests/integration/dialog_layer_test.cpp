@@ -85,6 +85,25 @@ TEST(DialogLayerTest, TemplateControlsInOrder)
         {IDC_PROGRESS, L"msctls_progress32", {10, 135, 300, 16}, WS_CHILD, L""},
         // The running action's detail line, below the progress bar.
         {IDC_DETAIL, L"Static", {10, 153, 300, 10}, WS_CHILD | SS_LEFT, L""},
+        // The optional pages' controls (licence, folder, launch box, Back and
+        // Next), all hidden until a script asks for the pages.
+        {IDC_FOLDER_PROMPT, L"Static", {10, 76, 300, 18}, WS_CHILD | SS_LEFT, L""},
+        {IDC_FOLDER_EDIT, L"Edit", {10, 97, 236, 14}, WS_CHILD | WS_TABSTOP | ES_LEFT, L""},
+        {IDC_BTN_BROWSE, L"Button", {252, 96, 60, 16}, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L""},
+        {IDC_SPACE_REQUIRED, L"Static", {10, 117, 300, 10}, WS_CHILD | SS_LEFT, L""},
+        {IDC_SPACE_AVAILABLE, L"Static", {10, 128, 300, 10}, WS_CHILD | SS_LEFT, L""},
+        {IDC_LICENSE_PROMPT, L"Static", {10, 74, 300, 10}, WS_CHILD | SS_LEFT, L""},
+        {IDC_LICENSE_TEXT, L"Edit", {10, 85, 300, 50}, WS_CHILD | WS_TABSTOP | ES_MULTILINE, L""},
+        {IDC_LICENSE_ACCEPT,
+         L"Button",
+         {10, 138, 300, 10},
+         WS_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON,
+         L""},
+        {IDC_LICENSE_DECLINE, L"Button", {10, 149, 300, 10}, WS_CHILD | BS_AUTORADIOBUTTON, L""},
+        {IDC_PAGE_REASON, L"Static", {10, 140, 300, 20}, WS_CHILD | SS_LEFT, L""},
+        {IDC_LAUNCH_CHECK, L"Button", {10, 153, 240, 10}, WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, L""},
+        {IDC_BTN_BACK, L"Button", {124, 165, 60, 20}, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L""},
+        {IDC_BTN_NEXT, L"Button", {186, 165, 60, 20}, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L""},
     };
     HWND child = GetWindow(host.dialog, GW_CHILD);
     for (const auto& c : controls) {

@@ -63,8 +63,9 @@ TEST_F(InstalledVersion, RelationOfTheRecordToThePackage)
         {L"6.2.5.10", true, VersionRelation::InstalledNewer}, // numbers, not text
         {L"6,2,5,5", true, VersionRelation::InstalledOlder},
         {L" 6, 2, 5, 7 ", true, VersionRelation::InstalledNewer},
-        {L"6.2.5", true, VersionRelation::InstalledOlder}, // not a version: 0.0.0.0
-        {L"6.2.5.6.1", true, VersionRelation::InstalledOlder},
+        {L"6.2.5", true, VersionRelation::InstalledOlder},     // 6.2.5.0
+        {L"6.3", true, VersionRelation::InstalledNewer},       // 6.3.0.0
+        {L"6.2.5.6.1", true, VersionRelation::InstalledOlder}, // not a version: 0.0.0.0
         {L"ver6.2.5.6", true, VersionRelation::InstalledOlder},
         {L"6..2.5.6", true, VersionRelation::InstalledOlder},
         {L"", true, VersionRelation::InstalledOlder},
@@ -76,6 +77,33 @@ TEST_F(InstalledVersion, RelationOfTheRecordToThePackage)
         writeRecord(KEY_WOW64_32KEY, c.installed);
         VersionRelation relation = kUnset;
         EXPECT_EQ(c.ok, controller_.compareInstalledVersion(&relation));
+        EXPECT_EQ(c.relation, relation);
+    }
+}
+
+// A product versioned with three parts: its record holds "2.4.1" as written,
+// and it compares as 2.4.1.0.
+TEST_F(InstalledVersion, ThreePartVersionsCompareAsFourParts)
+{
+    struct Case {
+        const wchar_t* installed;
+        const wchar_t* package;
+        VersionRelation relation;
+    } cases[] = {
+        {L"2.4.1", L"2.4.1", VersionRelation::Same},
+        {L"2.4.1", L"2.4.1.0", VersionRelation::Same},
+        {L"2.4.1.0", L"2.4.1", VersionRelation::Same},
+        {L"2.4.1", L"2.5", VersionRelation::InstalledOlder},
+        {L"2.5", L"2.4.1", VersionRelation::InstalledNewer},
+        {L"3", L"2.65535.65535.65535", VersionRelation::InstalledNewer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "installed \"" << c.installed << "\", package \"" << c.package << "\"");
+        ASSERT_EQ(0, parseProductVersion(c.package, &controller_.context().version));
+        writeRecord(KEY_WOW64_32KEY, c.installed);
+        VersionRelation relation = kUnset;
+        EXPECT_TRUE(controller_.compareInstalledVersion(&relation));
         EXPECT_EQ(c.relation, relation);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
 #include "script/ActionFactory.h"
+#include "script/ActionHost.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
 #include "tests/support/ChildProcess.h"
@@ -66,6 +67,50 @@ ScriptAction* createStep(ScriptElement* element)
 {
     return new StepAction(element, "Step");
 }
+// A step that keeps work for the list's end ("e<id>" when it runs), as
+// DelRegister OnlyIfEmpty does.
+class LaterAction : public StepAction {
+public:
+    explicit LaterAction(ScriptElement* element) : StepAction(element, "Step") {}
+    uint32_t execute(InstallContext* context) override
+    {
+        const uint32_t code = StepAction::execute(context);
+        const std::string id = element_->attributeRaw("Id", "?");
+        if (ActionHost* host = actionHost())
+            host->atListEnd(TextValue(L"later"), [id] {
+                g_log.push_back("e" + id);
+                return 0u;
+            });
+        return code;
+    }
+};
+
+ScriptAction* createLater(ScriptElement* element)
+{
+    return new LaterAction(element);
+}
+
+// A step that asks its host ("q<answer>"), as KillProcess does.
+class AskAction : public StepAction {
+public:
+    explicit AskAction(ScriptElement* element) : StepAction(element, "Step") {}
+    uint32_t execute(InstallContext* context) override
+    {
+        const uint32_t code = StepAction::execute(context);
+        ActionHost* host = actionHost();
+        const std::string product = host ? host->productName().coded() : "";
+        const std::string retry = host ? host->text("IDS_BTN_RETRY", L"Retry").coded() : "";
+        const int answer = host ? host->ask(TextValue(L"Close it?"), {TextValue(L"a"), TextValue(L"b")}) : -9;
+        g_log.push_back("q" + std::to_string(answer) + ":" + product + ":" + retry);
+        return code;
+    }
+};
+
+ScriptAction* createAsk(ScriptElement* element)
+{
+    return new AskAction(element);
+}
+
 // A kind without a description template.
 ScriptAction* createBare(ScriptElement* element)
 {
@@ -115,11 +160,15 @@ protected:
         auto* factory = new ActionFactory(true);
         factory->registerKind("Step", createStep);
         factory->registerKind("Bare", createBare);
+        factory->registerKind("Later", createLater);
+        factory->registerKind("Ask", createAsk);
         controller_.replaceFactory(factory);
         bag_.set(SinkKey, &sinkPointer_, sizeof sinkPointer_);
     }
     void TearDown() override
     {
+        // A failed ASSERT skips a test's own reset: no destroyed sink stays installed.
+        setLogSink(nullptr);
         // Never let the controller's clean-up delete the test program.
         controller_.setRunMode(Install, 0);
         DeleteFileW(path_.c_str());
@@ -280,6 +329,58 @@ TEST_F(ListRuns, ModesWithoutListsFailBeforeAnyStep)
     controller_.setRunMode(Install, 0);
     EXPECT_TRUE(run({}));
     EXPECT_EQ("d1 x1 d2 x2 d3 x3", joined(g_log));
+}
+
+// Scripts that have them run "Repair" and "Upgrade" as main lists.
+TEST_F(ListRuns, RepairAndUpgradeRunTheirOwnLists)
+{
+    loadScript(std::string(kThreeSteps) + "<Action name=\"Repair\"><Step Id=\"r\"/></Action>"
+                                          "<Action name=\"Upgrade\"><Step Id=\"u\"/></Action>");
+    for (int32_t mode : {Repair, Upgrade}) {
+        controller_.setRunMode(mode, 0);
+        EXPECT_TRUE(run({}));
+    }
+    EXPECT_EQ("dr xr du xu", joined(g_log));
+}
+
+// Work an action keeps for the list's end runs after its last action, in
+// order, and only when the list gets there.
+TEST_F(ListRuns, WorkKeptForTheListsEndRunsAfterItsLastAction)
+{
+    loadScript("<Action name=\"Insall\"><Later Id=\"1\"/><Step Id=\"2\"/><Later Id=\"3\"/></Action>"
+               "<Action name=\"Uninstall\"><Later Id=\"4\"/><Step Id=\"5\" Result=\"5\"/></Action>");
+    EXPECT_TRUE(run({}));
+    EXPECT_EQ("d1 x1 d2 x2 d3 x3 e1 e3", joined(g_log));
+    EXPECT_EQ(nullptr, actionHost()) << "the host lives only as long as its list";
+
+    g_log.clear();
+    sink_.calls.clear();
+    controller_.setRunMode(Uninstall, 0);
+    EXPECT_FALSE(run({0, 0, 0, 1})); // the failed step 5 is not forgiven: the list stops
+    EXPECT_EQ("d4 x4 d5 x5", joined(g_log));
+}
+
+// An action's question reaches the run's asker; a silent run has nobody to ask.
+TEST_F(ListRuns, ActionsAskThroughTheRun)
+{
+    loadScript("<Action name=\"Insall\"><Ask Id=\"1\"/></Action>",
+               "<IDS_BTN_RETRY><en_us>Try again</en_us></IDS_BTN_RETRY>");
+    controller_.context().productName = TextValue(L"Tessaly");
+    std::vector<std::string> asked;
+    controller_.setQuestionAsker([&asked](const TextValue& text, const std::vector<TextValue>& choices) {
+        asked.push_back(text.coded() + std::string(" ") + std::to_string(choices.size()));
+        return 1;
+    });
+    EXPECT_TRUE(run({}));
+    EXPECT_EQ("d1 x1 q1:Tessaly:Try again", joined(g_log));
+    EXPECT_EQ(std::vector<std::string>{"Close it? 2"}, asked);
+
+    g_log.clear();
+    controller_.setRunMode(Install, 1);
+    EXPECT_TRUE(run({}));
+    EXPECT_EQ("d1 x1 q-1:Tessaly:Try again", joined(g_log));
+    EXPECT_EQ(1u, asked.size());
+    controller_.setQuestionAsker(nullptr);
 }
 
 TEST_F(ListRuns, MissingDescriptionsOrListFail)

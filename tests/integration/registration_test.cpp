@@ -5,6 +5,7 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -138,9 +139,7 @@ TEST_F(Registration, Library64FlagStartsTheNativeRegsvr32)
 TEST_F(Registration, ExecutableServerRunsItselfWithRegserver)
 {
     // A directory with a blank and an upper-case extension.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring dir = std::wstring(temp) + L"Orvikta Server Dir";
+    const std::wstring dir = testsupport::tempPath(L"Orvikta Server Dir");
     const std::wstring server = dir + L"\\Server.EXE";
     CreateDirectoryW(dir.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(besideTest(L"ComServer.exe").c_str(), server.c_str(), FALSE));

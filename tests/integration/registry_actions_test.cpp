@@ -11,6 +11,7 @@
 #include "platform/SystemFacts.h"
 #include "script/ScriptAction.h"
 #include "script/ScriptElement.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -113,6 +114,28 @@ TEST_F(RegistryActions, AddRegisterWritesEachTypeByteExactInItsView)
         {"ValueType=\"REG_BINARY\" ValueData=\"D49E1\"", rc::MissingArgument, 0, {}},
         {"ValueType=\"REG_BINARY\" ValueData=\"D4 9E\"", rc::MissingArgument, 0, {}},
         {"ValueType=\"REG_BINARY\" ValueData=\"D4-E\"", rc::MissingArgument, 0, {}},
+        // Expandable text and lists keep their terminators; each list string ends with one,
+        // the list with one more.
+        {"ValueType=\"REG_EXPAND_SZ\" ValueData=\"%SystemRoot%\\x\"", rc::Ok, REG_EXPAND_SZ, expanded},
+        {"ValueType=\"REG_MULTI_SZ\" ValueData=\"ab[~]c\"",
+         rc::Ok,
+         REG_MULTI_SZ,
+         {'a', 0, 'b', 0, 0, 0, 'c', 0, 0, 0, 0, 0}},
+        {"ValueType=\"REG_MULTI_SZ\" ValueData=\"one\"",
+         rc::Ok,
+         REG_MULTI_SZ,
+         {'o', 0, 'n', 0, 'e', 0, 0, 0, 0, 0}},
+        {"ValueType=\"REG_MULTI_SZ\" ValueData=\"a[~][~]b\"", rc::MissingArgument, 0, {}},
+        {"ValueType=\"REG_MULTI_SZ\" ValueData=\"a[~]\"", rc::MissingArgument, 0, {}},
+        {"ValueType=\"REG_QWORD\" ValueData=\"4294967296\"", rc::Ok, REG_QWORD, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {"ValueType=\"REG_QWORD\" ValueData=\"18446744073709551615\"",
+         rc::Ok,
+         REG_QWORD,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"ValueType=\"REG_QWORD\" ValueData=\"18446744073709551616\"", rc::MissingArgument, 0, {}},
+        {"ValueType=\"REG_QWORD\" ValueData=\"0x10\"", rc::MissingArgument, 0, {}},
+        {"ValueType=\"REG_QWORD\" ValueData=\"-1\"", rc::MissingArgument, 0, {}},
+        {"ValueType=\"reg_qword\" ValueData=\"1\"", rc::MissingArgument, 0, {}},
         {"ValueType=\"reg_sz\" ValueData=\"x\"", rc::MissingArgument, 0, {}},
         {"ValueData=\"x\"", rc::MissingArgument, 0, {}},
     };
@@ -204,14 +227,50 @@ TEST_F(RegistryActions, DelRegisterDeletesAValueOrTheWholeTree)
     EXPECT_EQ(static_cast<uint32_t>(ERROR_FILE_NOT_FOUND), run(del + "/>"));
 }
 
+// A vendor key that several products share goes with the last of them: with
+// OnlyIfEmpty the key is deleted when it has neither values nor subkeys, and
+// kept (no failure) otherwise. Outside a run it acts at once; in a run it waits
+// for the list's end (the list-run tests).
+TEST_F(RegistryActions, DelRegisterOnlyIfEmptyDeletesOnlyAnEmptyKey)
+{
+    const std::wstring vendor = std::wstring(kBase) + L"\\Vendor";
+    const std::string del =
+        "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"SOFTWARE\\OrviktaActionTest\\Vendor\" "
+        "OnlyIfEmpty=\"true\"/>";
+    const struct {
+        const char* what;
+        const wchar_t* value;  // a value of the key, or null
+        const wchar_t* subkey; // a subkey, or null
+        bool deleted;
+    } cases[] = {
+        {"empty key", nullptr, nullptr, true},
+        {"key with a value", L"Other", nullptr, false},
+        {"key with a subkey", nullptr, L"OtherProduct", false},
+        {"key with its default value", L"", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        UniqueRegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, vendor.c_str(), 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS | kView32, nullptr, key.put(), nullptr));
+        key.reset();
+        if (c.value) createValue(kView32, vendor, c.value);
+        if (c.subkey) createValue(kView32, vendor + L"\\" + c.subkey, L"X");
+        EXPECT_EQ(rc::Ok, run(del));
+        EXPECT_EQ(!c.deleted, keyExists(kView32, vendor));
+        if (c.subkey) EXPECT_TRUE(keyExists(kView32, vendor + L"\\" + c.subkey));
+    }
+    TearDown();
+    EXPECT_EQ(rc::Ok, run(del)) << "a missing key is no failure";
+}
+
 // A .reg file in a directory with a blank, writing one value under HKLM.
 class RegFile {
 public:
     RegFile()
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"Orvikta Reg Files";
+        dir_ = testsupport::tempPath(L"Orvikta Reg Files");
         path_ = dir_ + L"\\import me.reg";
         CreateDirectoryW(dir_.c_str(), nullptr);
         FILE* file = _wfopen(path_.c_str(), L"wb");

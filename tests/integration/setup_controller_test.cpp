@@ -223,7 +223,7 @@ TEST_F(ControllerProcess, UnusablePackagesAreRefused)
         const wchar_t* name;
         Bytes package;
     } cases[] = {
-        {L"threeparts.exe", packageWith("1.2.3")},
+        {L"fiveparts.exe", packageWith("1.2.3.4.5")}, // one to four parts make a version
         {L"nopackage.exe", Bytes()},
     };
     actions(L"prepare");

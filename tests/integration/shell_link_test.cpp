@@ -4,6 +4,7 @@
 #include "platform/ResultCodes.h"
 #include "services/FileSystem.h"
 #include "services/ShellServices.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -68,9 +69,7 @@ class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = std::wstring(temp) + L"orvikta-links";
+        root_ = testsupport::tempPath(L"orvikta-links");
         DeleteDirectoryTree(root_.c_str());
         ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
     }

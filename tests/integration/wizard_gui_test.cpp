@@ -176,17 +176,13 @@ TEST_F(WizardGui, SilentRunsIgnoreClicks)
 {
     const std::string holder = "<StartProcess Src=\"" + scenario::narrow(gui::binDirectory()) +
                                "fileholder.exe\" CmdLine=\"C:\\windows\\system32\\kernel32.dll\"/>";
-    // Silent install: its window is out of sight, but messages still reach it.
+    // Silent install: no window at all, so nothing can be clicked while its list runs.
     script_.install = holder + shortcut("installed");
     script_.installFinish = shortcut("finished");
     ASSERT_TRUE(run(L"/S"));
-    HWND d = nullptr;
-    ASSERT_TRUE(gui::waitUntil([&] {
-        d = gui::findDialog(process_.pid, L"Setup", 100);
-        return d && gui::countChildren(process_.pid, L"fileholder.exe") == 1;
-    }));
-    pokeSilentRun(d);
-    EXPECT_EQ(1, gui::countChildren(process_.pid, L"fileholder.exe"));
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::countChildren(process_.pid, L"fileholder.exe") == 1; }));
+    EXPECT_EQ(nullptr, gui::findDialog(process_.pid, L"Setup", 100));
+    EXPECT_EQ(0, gui::seenWindows(process_.pid));
     gui::endChildren(process_.pid, L"fileholder.exe");
     EXPECT_EQ(Success, gui::exitCode(process_));
     EXPECT_TRUE(trace("installed"));
@@ -197,7 +193,7 @@ TEST_F(WizardGui, SilentRunsIgnoreClicks)
     script_.uninstall = shortcut("removed");
     script_.uninstallFinish = holder + shortcut("uninstallFinished");
     ASSERT_TRUE(run(L"/UNINSTALL /S"));
-    d = dialog("IDS_MAIN_UI_UNINSTALL_TITLE");
+    HWND d = dialog("IDS_MAIN_UI_UNINSTALL_TITLE");
     ASSERT_NE(nullptr, d);
     ASSERT_TRUE(gui::waitUntil([&] { return IsWindowVisible(d) != FALSE; }));
     gui::click(d, IDC_BTN_UNINSTALL);
@@ -340,12 +336,20 @@ TEST_F(WizardGui, SilentInstallShowsNothingAndFinishes)
     EXPECT_EQ(workspacesBefore_, scenario::workspaceCount());
 }
 
-TEST_F(WizardGui, ScriptWithoutFinishTextNeverShowsTheDialog)
+TEST_F(WizardGui, ScriptWithoutFinishTextNeverShowsTheWelcomePage)
 {
     script_.strings.erase("IDS_BTN_FININSH");
     script_.install = shortcut("installed");
     ASSERT_TRUE(run(L""));
-    EXPECT_EQ(0, windowsSeenUntilExit());
+    // The window is there at once, while the package unpacks; without the
+    // Finish text the run ends before the welcome page (and its title) shows.
+    bool welcomed = false;
+    gui::waitUntil([&] {
+        welcomed =
+            welcomed || gui::findDialog(process_.pid, widen(script_.text("IDS_MAIN_UI_INSTALL_TITLE")), 0);
+        return WaitForSingleObject(process_.process.get(), 0) == WAIT_OBJECT_0;
+    });
+    EXPECT_FALSE(welcomed);
     EXPECT_EQ(Failed, gui::exitCode(process_));
     EXPECT_FALSE(trace("installed"));
 }

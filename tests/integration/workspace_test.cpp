@@ -7,6 +7,7 @@
 #include "platform/SystemRandom.h"
 #include "services/FileSystem.h"
 #include "tests/support/RemoveTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::wstring tempPath()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
 
 bool exists(const std::wstring& path)
 {
@@ -109,13 +103,13 @@ bool plantLink(const std::wstring& name, const std::wstring& target)
     auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName) return false;
-    char* folder = unixName(tempPath().c_str());
+    char* folder = unixName(testsupport::tempDirectory().c_str());
     if (!folder) return false;
     std::wstring unixFolder(folder, folder + strlen(folder));
     HeapFree(GetProcessHeap(), 0, folder);
     if (!startUnix(L"/bin/ln -s " + target + L" " + unixFolder + L"/" + name)) return false;
     for (int i = 0; i < 100; ++i) {
-        const DWORD attributes = GetFileAttributesW((tempPath() + name).c_str());
+        const DWORD attributes = GetFileAttributesW((testsupport::tempDirectory() + name).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         Sleep(50);
     }
@@ -127,11 +121,12 @@ void removeLink(const std::wstring& name)
     using UnixNameFn = char*(CDECL*)(LPCWSTR);
     auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* link = unixName ? unixName((tempPath() + name).c_str()) : nullptr;
+    char* link = unixName ? unixName((testsupport::tempDirectory() + name).c_str()) : nullptr;
     if (!link) return;
     startUnix(L"/bin/rm -f " + std::wstring(link, link + strlen(link)));
     HeapFree(GetProcessHeap(), 0, link);
-    for (int i = 0; i < 100 && GetFileAttributesW((tempPath() + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    for (int i = 0; i < 100 && GetFileAttributesW((testsupport::tempDirectory() + name).c_str()) !=
+                                   INVALID_FILE_ATTRIBUTES;
          ++i)
         Sleep(50);
 }
@@ -143,7 +138,7 @@ void removeLink(const std::wstring& name)
 // empties what it points to.
 TEST(WorkspaceSecurity, PlantedLinkIsRefused)
 {
-    const std::wstring temp = tempPath();
+    const std::wstring temp = testsupport::tempDirectory();
     const std::wstring target = L"orv_link_target";
     const std::wstring link = L"OrviktaPackage_0BADC0DE";
     testsupport::removeTree(temp + target);
@@ -167,7 +162,7 @@ TEST(WorkspaceSecurity, PlantedLinkIsRefused)
 // now come from the system random source over all 32 bits.
 TEST(WorkspaceName, RandomDistinctAndOverTheWholeRange)
 {
-    const std::wstring temp = tempPath();
+    const std::wstring temp = testsupport::tempDirectory();
     std::vector<std::unique_ptr<HeldWorkspace>> made;
     std::set<unsigned> numbers;
     for (int i = 0; i < 40; ++i) {
@@ -230,7 +225,7 @@ TEST(WorkspaceHold, KeepsTheDirectoryInPlace)
 // one and anything not named like a workspace stay.
 TEST(WorkspaceSweep, RemovesStaleKeepsLiveAndForeign)
 {
-    const std::wstring temp = tempPath();
+    const std::wstring temp = testsupport::tempDirectory();
     wchar_t stale[MAX_PATH];
     ASSERT_TRUE(formatWorkspacePath(temp.c_str(), 0x5EA1ED00 + GetCurrentProcessId(), stale, MAX_PATH));
     ASSERT_EQ(0u, CreateDirectoryChain((std::wstring(stale) + L"PackageFiles\\bin").c_str()));
@@ -316,9 +311,9 @@ TEST(WorkspaceSecurity, ElevatedWorkspaceShutsOthersOut)
 
     PACL tempDacl = nullptr;
     PSECURITY_DESCRIPTOR tempDescriptor = nullptr;
-    ASSERT_EQ(DWORD(ERROR_SUCCESS),
-              GetNamedSecurityInfoW(tempPath().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &tempDacl, nullptr, &tempDescriptor));
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), GetNamedSecurityInfoW(testsupport::tempDirectory().c_str(),
+                                                          SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                                          nullptr, &tempDacl, nullptr, &tempDescriptor));
     UniqueLocal tempOwner(tempDescriptor);
     EXPECT_TRUE(grantsTo(tempDacl, WinWorldSid)); // what the workspace must not inherit
 

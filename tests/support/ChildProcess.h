@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that start the programs built beside them.
 #include "platform/Handles.h"
+#include "tests/support/TempFolder.h"
 
 #include <windows.h>
 #include <string>
@@ -44,13 +45,6 @@ inline DWORD waitForExit(const UniqueHandle& process, DWORD milliseconds = 30000
 inline DWORD runProgram(const std::wstring& program, const std::wstring& args, DWORD milliseconds = 30000)
 {
     return waitForExit(startProgram(program, args), milliseconds);
-}
-
-inline std::wstring tempDirectory()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, path);
-    return path;
 }
 
 inline bool fileExists(const std::wstring& path)

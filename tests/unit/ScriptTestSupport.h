@@ -76,7 +76,9 @@ public:
         wcscpy(path, L"C:\\Temp\\setup.exe");
         return true;
     }
+    uint64_t treeBytes(const wchar_t*) override { return packageBytes; }
 
+    uint64_t packageBytes = 0;
     int failAt = -1;
     int offCalls = 0;
     int onCalls = 0;

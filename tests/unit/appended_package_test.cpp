@@ -8,6 +8,7 @@
 #include "tests/support/TreeScan.h"
 #include "tests/support/RemoveTree.h"
 #include "tools/packager/AppendedPackageWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -30,12 +31,7 @@ using Tree = testsupport::FileTree; // path below the root -> content; empty fol
 
 namespace {
 
-std::wstring scratch(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name;
-}
+using testsupport::tempPath;
 
 std::wstring selfPath()
 {
@@ -55,9 +51,9 @@ Bytes randomBytes(size_t size, unsigned seed)
 // A source folder, a program carrying its package and a workspace, all
 // removed again at the end.
 struct PackedProgram {
-    std::wstring folder = scratch(L"orv_appended_src");
-    std::wstring program = scratch(L"orv_appended_host.exe");
-    std::wstring workspace = scratch(L"orv_appended_ws\\");
+    std::wstring folder = tempPath(L"orv_appended_src");
+    std::wstring program = tempPath(L"orv_appended_host.exe");
+    std::wstring workspace = tempPath(L"orv_appended_ws\\");
 
     PackedProgram()
     {

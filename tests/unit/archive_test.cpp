@@ -5,6 +5,7 @@
 #include "tests/support/FileBytes.h"
 #include "services/FileSystem.h"
 #include "tools/packager/PackageWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -48,11 +49,11 @@ class Workspace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
+        const std::wstring temp = testsupport::tempDirectory();
         static unsigned counter = 0x100;
         wchar_t path[MAX_PATH];
-        ASSERT_TRUE(formatWorkspacePath(temp, GetCurrentProcessId() * 16 + counter++, path, MAX_PATH));
+        ASSERT_TRUE(
+            formatWorkspacePath(temp.c_str(), GetCurrentProcessId() * 16 + counter++, path, MAX_PATH));
         ASSERT_EQ(nullptr, wcschr(path, L'.')) << path;
         root_ = path;
         DeleteDirectoryTree(root_.c_str());
@@ -65,14 +66,83 @@ protected:
 
 // The worked example, spelled out byte by byte.
 const unsigned char kWorkedExample[76] = {
-    'a', 'b', 'c',                                                                           // 0-2 file data
-    0,   0,   0,   0,   3,   0,   0,   0,   0x00, 'a', '.', 't', 'x', 't', 5,   0,   0,   0, // 3-20 entry
-                                                                                             // a.txt
-    0,   0,   0,   0,   1,   0,   0,   0,                                // 21-28 table of D
-    0,   0,   0,   0,   29,  0,   0,   0,   0x80, 'D', 1,   0,   0,   0, // 29-42 entry D
-    0,   0,   0,   0,   1,   0,   0,   0,                                // 43-50 root table
-    'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'a',  ' ', 'f', 'i', 'l', 'e', ' ', 'l', 'i', 's', 't',
-    ' ', '.', 21,  0,   0,   0,
+    'a',
+    'b',
+    'c', // 0-2 file data
+    0,
+    0,
+    0,
+    0,
+    3,
+    0,
+    0,
+    0,
+    0x00,
+    'a',
+    '.',
+    't',
+    'x',
+    't',
+    5,
+    0,
+    0,
+    0, // 3-20 entry
+       // a.txt
+    0,
+    0,
+    0,
+    0,
+    1,
+    0,
+    0,
+    0, // 21-28 table of D
+    0,
+    0,
+    0,
+    0,
+    29,
+    0,
+    0,
+    0,
+    0x80,
+    'D',
+    1,
+    0,
+    0,
+    0, // 29-42 entry D
+    0,
+    0,
+    0,
+    0,
+    1,
+    0,
+    0,
+    0, // 43-50 root table
+    'T',
+    'h',
+    'i',
+    's',
+    ' ',
+    'i',
+    's',
+    ' ',
+    'a',
+    ' ',
+    'f',
+    'i',
+    'l',
+    'e',
+    ' ',
+    'l',
+    'i',
+    's',
+    't',
+    ' ',
+    '.',
+    21,
+    0,
+    0,
+    0,
 };
 
 TEST(PackageWriter, ReproducesWorkedExample)

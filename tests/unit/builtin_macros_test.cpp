@@ -4,6 +4,7 @@
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -40,6 +41,7 @@ const std::vector<std::string> kAllNames(kBuiltinMacroNames, kBuiltinMacroNames 
 TEST(BuiltinMacros, SixtyFourBitColumn)
 {
     FakeMacroSystem system(true);
+    system.packageBytes = 2 * 1024 + 1; // a started kilobyte counts whole
     RecordingSink sink;
     ASSERT_TRUE(computeBuiltinMacros(system, "C:\\Temp\\Pkg\\", 2, sink));
     const std::vector<Macro> expected = {
@@ -60,6 +62,7 @@ TEST(BuiltinMacros, SixtyFourBitColumn)
         {"commondesktop", L"C:\\Users\\Public\\Desktop"},
         {"srcexe", L"C:\\Temp\\setup.exe"},
         {"language", L"2"},
+        {"PackageSizeKB", L"3"},
     };
     EXPECT_EQ(expected, sink.stored);
     EXPECT_EQ(kAllNames, namesOf(sink.stored));
@@ -284,6 +287,7 @@ TEST(BuiltinMacros, WineFoldersOfTheSixtyFourBitColumn)
         {"commondesktop", L"C:\\users\\Public\\Desktop"},
         {"srcexe", program},
         {"language", L"1"},
+        {"PackageSizeKB", L"0"}, // no such folder: nothing unpacked
     };
     ASSERT_FALSE(user.empty());
     for (const auto& c : cases) {
@@ -292,6 +296,38 @@ TEST(BuiltinMacros, WineFoldersOfTheSixtyFourBitColumn)
         EXPECT_EQ(0, _wcsicmp(c.expected.c_str(), value.wide()))
             << c.name << ": " << testing::PrintToString(std::wstring(value.wide()));
     }
+}
+
+// The package's unpacked size: every file below the workspace, subfolders
+// included, in kilobytes rounded up.
+TEST(BuiltinMacros, PackageSizeKBCountsTheExtractedPackage)
+{
+    TempFile file("<?xml version=\"1.0\" encoding=\"utf-8\"?><Config/>");
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root = std::wstring(temp) + L"PackageSizeKB_test\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"PackageFiles").c_str(), nullptr);
+    const struct {
+        const wchar_t* name;
+        size_t bytes;
+    } files[] = {{L"a.bin", 3000}, {L"PackageFiles\\b.bin", 2000}, {L"PackageFiles\\empty", 0}};
+    for (const auto& f : files) {
+        FILE* out = _wfopen((root + f.name).c_str(), L"wb");
+        ASSERT_TRUE(out);
+        std::string bytes(f.bytes, 'x');
+        fwrite(bytes.data(), 1, bytes.size(), out);
+        fclose(out);
+    }
+    SetupScript script;
+    ASSERT_EQ(0u, script.load(file.path()));
+    ASSERT_EQ(1u, script.setBuiltinMacros(root.c_str()));
+    TextValue value;
+    ASSERT_EQ(0u, script.getString("PackageSizeKB", value));
+    EXPECT_STREQ(L"5", value.wide()); // 5000 bytes
+    for (const auto& f : files) DeleteFileW((root + f.name).c_str());
+    RemoveDirectoryW((root + L"PackageFiles").c_str());
+    RemoveDirectoryW(root.c_str());
 }
 
 TEST(MacroExpansion, XmlEscape)

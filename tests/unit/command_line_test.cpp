@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 #include "app/InstallContext.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,4 +121,46 @@ TEST(CommandLine, NoArgumentsAtAllFallsBackToTheFileName)
     EXPECT_EQ(Install, decideCommandLine(0, nullptr, L"C:\\setup.exe").mode);
     EXPECT_EQ(UninstallLauncher, decideCommandLine(0, nullptr, L"C:\\UNINSTALL.EXE").mode);
     EXPECT_EQ(Install, decideCommandLine(0, nullptr, nullptr).mode);
+}
+
+// "/DIR=" names the folder whole; NSIS's "/D=" is last and takes the rest of
+// the raw line, spaces included. Everything else unknown is kept for the log.
+TEST(CommandLine, InstallFolderSwitchesAndIgnoredArguments)
+{
+    const struct {
+        const wchar_t* raw;
+        const wchar_t* folder;
+        int32_t given;
+        int32_t mode;
+        std::vector<std::wstring> ignored;
+    } cases[] = {
+        {L"setup.exe \"/DIR=C:\\Apps\\Tessaly Test\" /QUIET", L"C:\\Apps\\Tessaly Test", 1, Install, {}},
+        {L"setup.exe /dir=D:\\T", L"D:\\T", 1, Install, {}},
+        {L"\"C:\\my dist\\setup.exe\" /S /D=C:\\Program Files\\Tessaly  ",
+         L"C:\\Program Files\\Tessaly",
+         1,
+         Install,
+         {}},
+        {L"setup.exe /DIR=C:\\first /D=C:\\second one", L"C:\\second one", 1, Install, {}},
+        {L"setup.exe /D=C:\\x /UNINSTALL", L"C:\\x /UNINSTALL", 1, Install, {}},
+        {L"setup.exe /DIR= /S", L"", 1, Install, {}},
+        {L"setup.exe /TARGETDIR=C:\\x INSTALLDIR=C:\\y /UNINSTALL -SILENT",
+         L"",
+         0,
+         Uninstall,
+         {L"/TARGETDIR=C:\\x", L"INSTALLDIR=C:\\y", L"-SILENT"}},
+        {L"setup.exe /UNINSTALL /REPAIR", L"", 0, Uninstall, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raw);
+        int argc = 0;
+        wchar_t** argv = CommandLineToArgvW(c.raw, &argc);
+        ASSERT_NE(nullptr, argv);
+        CommandLineChoice choice = decideCommandLine(argc, argv, L"C:\\dist\\setup.exe", c.raw);
+        LocalFree(argv);
+        EXPECT_EQ(std::wstring(c.folder), choice.installDir);
+        EXPECT_EQ(c.given, choice.installDirGiven);
+        EXPECT_EQ(c.mode, choice.mode);
+        EXPECT_EQ(c.ignored, choice.ignored);
+    }
 }

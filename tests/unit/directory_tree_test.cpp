@@ -2,6 +2,7 @@
 #include "platform/ResultCodes.h"
 #include "services/FileSystem.h"
 #include "tests/support/RestartQueue.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -39,9 +40,7 @@ class DirectoryTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        base_ = std::wstring(temp) + L"orv_dirs_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        base_ = testsupport::tempDirectory() + L"orv_dirs_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         ASSERT_EQ(std::wstring::npos, base_.find(L'.'));
         ASSERT_EQ(0u, CreateDirectoryChain(base_.c_str()));
     }

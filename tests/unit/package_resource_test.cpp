@@ -4,6 +4,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TreeScan.h"
 #include "tools/packager/PackageWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -24,9 +25,7 @@ using Tree = testsupport::FileTree; // relative path -> content; directories end
 
 std::wstring tempRoot(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name + L"\\";
+    return testsupport::tempPath(name) + L"\\";
 }
 
 // A copy of this test program carrying `blob` as resource (256, id).

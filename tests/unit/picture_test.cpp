@@ -4,6 +4,7 @@
 #include "ui/PicturePlacement.h"
 #include "ui/PngDecoder.h"
 #include "ui/SmoothScaler.h"
+#include "tests/support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cstdio>
@@ -83,9 +84,7 @@ std::vector<uint8_t> solidRgba(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uin
 
 std::wstring writeTemp(const wchar_t* name, const std::vector<uint8_t>& bytes)
 {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    std::wstring path = std::wstring(dir) + name;
+    const std::wstring path = testsupport::tempPath(name);
     UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     EXPECT_TRUE(f && WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));

@@ -2,7 +2,7 @@
 // writes its own entries there (paths that do not exist) and puts the
 // original value back.
 #include "platform/Handles.h"
-#include "ui/ExitStatus.h"
+#include "app/ExitStatus.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

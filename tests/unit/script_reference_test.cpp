@@ -11,7 +11,6 @@
 #include "tools/scriptcheck/MacroScan.h"
 #include "tools/scriptcheck/ScriptChecker.h"
 #include "tools/scriptref/ScriptReference.h"
-#include "ui/WizardDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -143,29 +142,6 @@ TEST(ScriptVocabulary, EachKindFillsTheTablesPlaceholders)
                 << placeholder.text << " in " << described;
         }
         EXPECT_NE(std::string::npos, described.find("$[other]")) << described;
-    }
-}
-
-TEST(ScriptVocabulary, WizardForgivesTheFailuresTheTableSays)
-{
-    for (const KindRule& kind : kKindRules) {
-        SCOPED_TRACE(kind.name);
-        const int missing = WizardDialog::failureAnswer(kind.name, 2);
-        const int denied = WizardDialog::failureAnswer(kind.name, 5);
-        switch (kind.failure) {
-        case FailurePolicy::Ignored:
-            EXPECT_EQ(0, missing);
-            EXPECT_EQ(0, denied);
-            break;
-        case FailurePolicy::MissingIsIgnored:
-            EXPECT_EQ(0, missing);
-            EXPECT_EQ(1, denied);
-            break;
-        case FailurePolicy::Stops:
-            EXPECT_EQ(1, missing);
-            EXPECT_EQ(1, denied);
-            break;
-        }
     }
 }
 

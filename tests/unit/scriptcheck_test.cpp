@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -194,12 +195,12 @@ const BrokenCase kBrokenCases[] = {
      "undefined macro $(Nope)"},
     {"undefined macro in a comment", {"<!-- was $(OldDir) -->\n"}, "$(OldDir)", "undefined macro $(OldDir)"},
     {"macro cycle", {"<CustomInfo>\n<A>$(B)</A>\n<B>x$(A)</B>\n</CustomInfo>\n"}, "<A>", "macro cycle"},
-    {"version not four-part",
+    {"version of five parts",
      {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Publisher>H</Publisher>\n"
-      "<Version>1.2.3</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
+      "<Version>1.2.3.4.5</Version>\n<InstallDir>$(pf32)\\P</InstallDir>\n</SetupInfo>\n",
       false},
      "<Version>",
-     "not a four-part version"},
+     "not a version of one to four numbers"},
     {"product variable missing",
      {"<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n<Version>1.0.0.0</"
       "Version>\n"
@@ -268,7 +269,66 @@ std::string stringsIn(std::initializer_list<const char*> languages, const char* 
     return s + "</CustomString>\n";
 }
 
+std::string registryValue(const char* type, const char* data)
+{
+    return inList("Insall",
+                  (std::string("<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"") + type +
+                   "\" ValueData=\"" + data + "\"/>\n")
+                      .c_str());
+}
+
 const FindingCase kFindingCases[] = {
+    {"hexadecimal REG_DWORD data: what is written and what to write",
+     {registryValue("REG_DWORD", "0x2CEC")},
+     "0x2CEC",
+     true,
+     "AddRegister: REG_DWORD data \"0x2CEC\" is written as 0: the engine reads decimal numbers only; write "
+     "the "
+     "decimal \"11500\" instead",
+     1},
+    {"hexadecimal REG_QWORD data",
+     {registryValue("REG_QWORD", "0x100000000")},
+     "0x100000000",
+     true,
+     "is not a decimal number of digits only (at most 18446744073709551615): the value is not written; write "
+     "the decimal \"4294967296\" instead",
+     1},
+    {"REG_QWORD beyond 64 bits",
+     {registryValue("REG_QWORD", "18446744073709551616")},
+     "18446744073709551616",
+     true,
+     "REG_QWORD data \"18446744073709551616\" is not a decimal number",
+     1},
+    {"the new value types are sound",
+     {registryValue("REG_QWORD", "18446744073709551615") +
+      inList("Uninstall",
+             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_MULTI_SZ\" "
+             "ValueData=\"a[~]b c\"/>\n<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" "
+             "ValueType=\"REG_EXPAND_SZ\" ValueData=\"%ProgramFiles%\\P\"/>\n"
+             "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"SOFTWARE\\V\" OnlyIfEmpty=\"true\"/>\n")},
+     "<Config>",
+     false,
+     "",
+     0},
+    {"REG_MULTI_SZ with an empty string",
+     {registryValue("REG_MULTI_SZ", "a[~][~]b")},
+     "a[~][~]b",
+     true,
+     "REG_MULTI_SZ data \"a[~][~]b\" holds an empty string",
+     1},
+    {"the list separator in REG_SZ data",
+     {registryValue("REG_SZ", "a[~]b")},
+     "a[~]b",
+     false,
+     "AddRegister: REG_SZ data \"a[~]b\" holds [~], which only REG_MULTI_SZ reads as a separator",
+     0},
+    {"OnlyIfEmpty with a value name",
+     {inList("Uninstall", "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"SOFTWARE\\V\" ValueName=\"X\" "
+                          "OnlyIfEmpty=\"true\"/>\n")},
+     "OnlyIfEmpty",
+     false,
+     "DelRegister: OnlyIfEmpty=\"true\" deletes the key when it is empty; ValueName \"X\" is not read",
+     0},
     {"unknown attribute with did-you-mean",
      {inList("Uninstall", "<DelDir Src=\"$(InstallDir)\" CheckIsEmty=\"true\"/>\n")},
      "CheckIsEmty",
@@ -317,6 +377,26 @@ const FindingCase kFindingCases[] = {
      "<CustomString>",
      false,
      "CustomString has texts in en_us only; zh_cn and zh_tw systems show the en_us texts",
+     0},
+    {"English-only product that says so: no finding",
+     {"<SetupInfo><Languages>en_us</Languages></SetupInfo>\n" + stringsIn({"en_us"}), true, false},
+     "<Config>",
+     false,
+     "",
+     0},
+    {"a declared language missing in one string",
+     {"<SetupInfo><Languages>zh_cn, en_us</Languages></SetupInfo>\n" +
+          withoutLanguage("IDS_BTN_CANCEL", "zh_cn"),
+      true, false},
+     "<IDS_BTN_CANCEL>",
+     false,
+     "string IDS_BTN_CANCEL is missing in zh_cn; zh_cn systems show its en_us text",
+     0},
+    {"an unknown language declared",
+     {"<SetupInfo><Languages>en_us de_de</Languages></SetupInfo>\n"},
+     "<Languages>",
+     false,
+     "Languages names \"de_de\", which is none of zh_cn, zh_tw and en_us",
      0},
     {"string missing in one language",
      {withoutLanguage("IDS_BTN_CANCEL", "zh_tw"), true, false},
@@ -443,14 +523,38 @@ TEST(ScriptCheck, AcceptedButIneffectiveValuesAreWarnings)
         {"<Action name=\"Insall\">\n"
          "<File Src=\"a\" Dest=\"b\" os=\"OS64\"/>\n"
          "<SetAppTaskScheduler Name=\"T\" Type=\"create\"/>\n"
-         "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"0x10\"/>\n"
+         "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"12x4\"/>\n"
          "</Action>\n"});
     CheckFindings findings = check(text);
     EXPECT_EQ(0, countErrors(findings)) << describe(findings);
     ASSERT_EQ(3u, findings.size()) << describe(findings);
     EXPECT_EQ(lineOf(text, "os=\"OS64\""), findings[0].line);
     EXPECT_EQ(lineOf(text, "Type=\"create\""), findings[1].line);
-    EXPECT_EQ(lineOf(text, "0x10"), findings[2].line);
+    EXPECT_EQ(lineOf(text, "12x4"), findings[2].line);
+}
+
+// Without <Languages>, every text missing in a language ends up in one
+// warning, at the first gap, which names the lines of the others.
+TEST(ScriptCheck, LanguageGapsOfAnUndeclaredProductAreOneWarning)
+{
+    std::string strings = stringsIn({"zh_cn", "zh_tw", "en_us"});
+    for (const char* key : {"IDS_BTN_CANCEL", "IDS_BTN_INSTALL", "IDS_BTN_UNINSTALL"}) {
+        const std::string full = std::string("<") + key + "><zh_cn>t</zh_cn><zh_tw>t</zh_tw>";
+        strings.replace(strings.find(full), full.size(), std::string("<") + key + "><zh_cn>t</zh_cn>");
+    }
+    const std::string text = makeScript({strings, true, false});
+    CheckFindings findings = check(text);
+    ASSERT_EQ(1u, findings.size()) << describe(findings);
+    const CheckFinding& f = findings[0];
+    EXPECT_FALSE(f.error);
+    const int first = std::min({lineOf(text, "<IDS_BTN_CANCEL>"), lineOf(text, "<IDS_BTN_INSTALL>"),
+                                lineOf(text, "<IDS_BTN_UNINSTALL>")});
+    EXPECT_EQ(first, f.line);
+    EXPECT_NE(std::string::npos,
+              f.message.find("is missing in zh_tw; zh_tw systems show its en_us text; and 2 more "
+                             "texts missing in a language (lines "))
+        << f.message;
+    EXPECT_NE(std::string::npos, f.message.find("<Languages>en_us</Languages>")) << f.message;
 }
 
 // A value of 300 bytes referenced n times in a comment.
@@ -505,6 +609,56 @@ TEST(ScriptCheck, PackageFilesMustBeInTheProductFolder)
     EXPECT_EQ(lineOf(text, "Missing.reg"), findings[0].line);
     EXPECT_NE(std::string::npos, findings[0].message.find("PackageFiles\\Config\\Missing.reg"));
     EXPECT_EQ(lineOf(text, "Tessaly.reg\\"), findings[1].line); // a file named as a folder
+}
+
+// The wizard's optional elements: a licence the package holds as .txt or
+// .rtf, a launch program the install list puts in place, switches spelled
+// as the engine reads them.
+TEST(ScriptCheck, WizardElementsNameAPackageLicenceAndAnInstalledProgram)
+{
+    const struct {
+        const char* element;
+        int errors, warnings;
+        const char* message;
+    } cases[] = {
+        {"<LicenseFile>$(srcroot)PackageFiles\\License.txt</LicenseFile>", 0, 0, nullptr},
+        {"<LicenseFile>$(srcroot)PackageFiles\\Nope.txt</LicenseFile>", 1, 0,
+         "which the product folder does not hold"},
+        {"<LicenseFile>$(srcroot)PackageFiles\\Logo.png</LicenseFile>", 1, 0, "neither a .txt nor an .rtf"},
+        {"<LicenseFile>C:\\License.txt</LicenseFile>", 1, 0, "must be a file of the package"},
+        {"<LaunchProgram>$(InstallDir)\\Tool\\run.exe</LaunchProgram>", 0, 0, nullptr},
+        {"<LaunchProgram>$(InstallDir)\\single.exe</LaunchProgram><LaunchChecked>false</LaunchChecked>", 0, 0,
+         nullptr},
+        {"<LaunchProgram>$(InstallDir)\\other.exe</LaunchProgram>", 1, 0, "not installed by any File action"},
+        {"<InstallDirChoice>yes</InstallDirChoice>", 0, 1, "only \"true\" turns it on"},
+        {"<LaunchArguments>/x</LaunchArguments>", 0, 1, "no effect without LaunchProgram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        ScriptParts parts;
+        parts.setupInfo = false;
+        parts.body =
+            std::string("<SetupInfo>\n<ProductCode>{P}</ProductCode>\n<ProductName>P</ProductName>\n"
+                        "<Publisher>H</Publisher>\n<Version>1.0.0.0</Version>\n"
+                        "<InstallDir>$(pf32)\\P</InstallDir>\n") +
+            c.element +
+            "\n</SetupInfo>\n<Action name=\"Insall\">\n"
+            "<File Src=\"$(srcroot)PackageFiles\\Config\\*\" Dest=\"$(InstallDir)\\Tool\\*\"/>\n"
+            "<File Src=\"$(srcroot)PackageFiles\\License.txt\" Dest=\"$(InstallDir)\\single.exe\"/>\n"
+            "</Action>\n";
+        const std::string text = makeScript(parts);
+        CheckFindings findings;
+        ScriptChecker checker;
+        checker.setProductFolder(kDemoFolder);
+        checker.checkText(text.data(), text.size(), findings);
+        EXPECT_EQ(c.errors, countErrors(findings)) << describe(findings);
+        EXPECT_EQ(c.warnings, countWarnings(findings)) << describe(findings);
+        if (c.message) {
+            ASSERT_FALSE(findings.empty());
+            EXPECT_NE(std::string::npos, findings[0].message.find(c.message)) << describe(findings);
+            EXPECT_EQ(lineOf(text, c.element), findings[0].line);
+        }
+    }
 }
 
 TEST(ScriptCheck, DemoProductScriptPasses)

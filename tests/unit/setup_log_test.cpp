@@ -4,6 +4,7 @@
 #include "platform/LogFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,12 +13,7 @@
 
 namespace {
 
-std::wstring tempPath(const wchar_t* name)
-{
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    return std::wstring(dir) + name;
-}
+using testsupport::tempPath;
 
 // The file's bytes as another process would read them while the log is open.
 std::string readShared(const std::wstring& path)

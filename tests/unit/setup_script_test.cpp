@@ -456,6 +456,46 @@ TEST(SetupScript, GetStringBeforeExpansionAndAfterReset)
     EXPECT_EQ(nullptr, script.findList("Action", "Insall"));
 }
 
+// A chosen install folder replaces InstallDir before the variables are
+// expanded: what is built on $(InstallDir) follows it, in every later expand.
+TEST(SetupScript, OverriddenVariableIsExpandedIntoEverythingBuiltOnIt)
+{
+    TempFile file(kRealisticScript);
+    SetupScript script;
+    ASSERT_EQ(0u, script.load(file.path()));
+    EXPECT_EQ(rc::MissingArgument, script.overrideVariable("InstallDir", L""));
+    ASSERT_EQ(0u, script.overrideVariable("InstallDir", L"D:\\Apps & Tools\\Tessaly"));
+    FakeMacroSystem system(true);
+    script.setBuiltinMacrosFrom("C:\\Pkg\\", system);
+    ASSERT_EQ(0u, script.expand());
+    EXPECT_EQ(L"D:\\Apps & Tools\\Tessaly", text(script, "InstallDir"));
+    EXPECT_EQ(L"D:\\Apps & Tools\\Tessaly\\Res", text(script, "ResDir"));
+    std::unique_ptr<ScriptElement> list(script.findList("Action", "Insall"));
+    ASSERT_NE(nullptr, list);
+    list->first(); // KillProcess
+    ScriptElement* copy = list->next();
+    ASSERT_NE(nullptr, copy);
+    TextValue dest;
+    ASSERT_EQ(0u, copy->attribute("Dest", dest));
+    EXPECT_EQ(std::wstring(L"D:\\Apps & Tools\\Tessaly\\Tessaly.dll"), dest.wide());
+    ASSERT_EQ(0u, script.overrideVariable("InstallDir", L"E:\\T"));
+    ASSERT_EQ(0u, script.expand());
+    EXPECT_EQ(L"E:\\T\\Res", text(script, "ResDir"));
+    ASSERT_EQ(0u, script.load(file.path())); // a new load forgets it
+    script.setBuiltinMacrosFrom("C:\\Pkg\\", system);
+    ASSERT_EQ(0u, script.expand());
+    EXPECT_EQ(L"C:\\Program Files (x86)\\Halvoria\\Tessaly", text(script, "InstallDir"));
+
+    // A script without an encoding declaration is in the ANSI code page.
+    const std::string undeclared = "<?xml version=\"1.0\"?><Config><SetupInfo><InstallDir>C:\\P</InstallDir>"
+                                   "<Dir2>$(InstallDir)\\x</Dir2></SetupInfo></Config>";
+    SetupScript ansi;
+    ASSERT_EQ(0u, ansi.loadBytes(undeclared.data(), static_cast<uint32_t>(undeclared.size())));
+    ASSERT_EQ(0u, ansi.overrideVariable("InstallDir", L"D:\\Q"));
+    ASSERT_EQ(0u, ansi.expand());
+    EXPECT_EQ(L"D:\\Q\\x", text(ansi, "Dir2"));
+}
+
 // Run under a chosen system language by tests/e2e/script_language.sh, which
 // names the language index it expects; skipped in the plain unit run.
 TEST(SystemLanguage, TextsFollowTheSystemDefaultLanguage)

@@ -279,9 +279,11 @@ TEST(SetupBuilder, SetupAndUninstallerShowTheProductsProperties)
         const wchar_t* key;
         std::wstring value;
     } expected[] = {
-        {L"CompanyName", L"Halvoria"},          {L"ProductName", L"Tessaly"},
-        {L"ProductVersion", L"1.2.0.0"},        {L"FileVersion", L"1.2.0.0"},
-        {L"FileDescription", L"Tessaly Setup"}, {L"LegalCopyright", L"\u00A9 2026 Halvoria"},
+        {L"CompanyName", L"Halvoria"},
+        {L"ProductName", L"Tessaly"},
+        {L"ProductVersion", L"1.2.0.0"},
+        {L"FileVersion", L"1.2.0.0"},
+        {L"LegalCopyright", L"\u00A9 2026 Halvoria"},
     };
     for (const fs::path& program : {out.path, uninstaller.path}) {
         for (const auto& row : expected)
@@ -289,6 +291,20 @@ TEST(SetupBuilder, SetupAndUninstallerShowTheProductsProperties)
                 << narrow(program.filename().wstring()) << " " << narrow(row.key);
         EXPECT_EQ("1.2.0.0", fixedVersion(program));
     }
+    EXPECT_EQ(L"Tessaly Setup", versionString(out.path, L"FileDescription"));
+    EXPECT_EQ(L"Tessaly Uninstall", versionString(uninstaller.path, L"FileDescription"));
+}
+
+// Most products are versioned with three parts: the strings keep the text,
+// the fixed version fills the missing part with 0.
+TEST(SetupBuilder, AThreePartVersionIsWrittenAsGivenAndPaddedInTheFixedVersion)
+{
+    ProductCopy product(L"builder_three_part_product", "<Version>2.4.1</Version>");
+    OutputFile out(L"builder_three_part.exe");
+    std::string report;
+    ASSERT_EQ(0u, buildSetup({product.folder, kEngine, out.path}, &report)) << report;
+    EXPECT_EQ(L"2.4.1", versionString(out.path, L"ProductVersion"));
+    EXPECT_EQ("2.4.1.0", fixedVersion(out.path));
 }
 
 TEST(SetupBuilder, LegalCopyrightOnlyWhenTheScriptGivesOne)

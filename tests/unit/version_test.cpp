@@ -47,6 +47,36 @@ TEST(ParseVersion, Cases)
     }
 }
 
+// The product's own version: one to four parts; a four-part text reads as
+// parseVersion reads it.
+TEST(ParseProductVersion, Cases)
+{
+    const ParseCase cases[] = {
+        {L"2.4.1", 0, {2, 4, 1, 0}},
+        {L"2.5", 0, {2, 5, 0, 0}},
+        {L"7", 0, {7, 0, 0, 0}},
+        {L" 2, 4, 1 ", 0, {2, 4, 1, 0}},
+        {L"1.2.3.70000", 0, {1, 2, 3, 4464}},
+        {L"6.2.5.6.1", -1, {}},
+        {L"2.4.", -1, {}},
+        {L".2", -1, {}},
+        {L"2..4", -1, {}},
+        {L"v2", -1, {}},
+        {L"", -1, {}},
+        {L" ", -1, {}},
+    };
+    for (const ParseCase& c : cases) {
+        ProductVersion v{9, 9, 9, 9};
+        EXPECT_EQ(c.result, parseProductVersion(c.text, &v)) << c.text;
+        EXPECT_EQ(packVersion(c.version), packVersion(v)) << c.text;
+    }
+    for (const ParseCase& c : kParseCases) {
+        ProductVersion v{9, 9, 9, 9};
+        if (c.result == 0) EXPECT_EQ(0, parseProductVersion(c.text, &v)) << c.text;
+        if (c.result == 0) EXPECT_EQ(packVersion(c.version), packVersion(v)) << c.text;
+    }
+}
+
 TEST(ParseVersion, MissingArguments)
 {
     ProductVersion v{1, 1, 1, 1};

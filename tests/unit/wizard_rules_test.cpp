@@ -1,3 +1,4 @@
+#include "app/SetupRun.h"
 #include "ui/WizardDialog.h"
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(WizardRulesTest, FailuresForgivenByElement)
         {nullptr, 5, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.answer, WizardDialog::failureAnswer(c.name, c.result))
+        EXPECT_EQ(c.answer, SetupRun::failureAnswer(c.name, c.result))
             << (c.name ? c.name : "(null)") << " " << c.result;
 }
 

@@ -10,6 +10,8 @@
 //   dialogdriver processes                            full paths of processes
 //   dialogdriver version <file>                       file version a.b.c.d
 //   dialogdriver text <title> <control id>            the control's text
+//   dialogdriver texts <title>                        the texts of all its controls,
+//                                                     one after the other (task dialogs)
 //   dialogdriver wait-text <title> <text> [timeout ms] a visible window of that
 //                                                     caption shows the text
 //   dialogdriver close <title>                        posts WM_CLOSE to it
@@ -17,8 +19,16 @@
 //                                                     visible window of that
 //                                                     caption showing the text
 //   dialogdriver count <title>                        visible windows of that caption
+//   dialogdriver type <title> <control id> <text>     replaces an edit box's text,
+//                                                     as typing would (EN_CHANGE)
+//   dialogdriver enabled <title> <control id>         prints 1 or 0
+//   dialogdriver shot <title> <file.png>              saves what the screen shows
+//                                                     of the window (documentation)
 //   dialogdriver kill <name>                          ends every process whose
 //                                                     file name contains <name>
+//   dialogdriver window-time <program> [arguments...] starts it, prints "window
+//                                                     <ms>" once a window of it
+//                                                     can be seen, and ends it
 //   dialogdriver run <program> [arguments...]         runs it, waits, prints
 //                                                     "exit <code>" with the whole
 //                                                     32-bit code (a Unix shell
@@ -27,6 +37,7 @@
 // but nobody can see it.
 #include "platform/Handles.h"
 #include "platform/TextValue.h"
+#include "tests/integration/Screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +180,27 @@ int printText(const wchar_t* title, int id)
     return 0;
 }
 
+BOOL CALLBACK appendChildText(HWND child, LPARAM param)
+{
+    std::wstring* all = reinterpret_cast<std::wstring*>(param);
+    const int length = GetWindowTextLengthW(child);
+    if (length <= 0) return TRUE;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(child, &text[0], length + 1)));
+    *all += text + L"\n";
+    return TRUE;
+}
+
+int printTexts(const wchar_t* title)
+{
+    HWND dialog = findWindow(title);
+    if (!dialog) return 1;
+    std::wstring all;
+    EnumChildWindows(dialog, appendChildText, reinterpret_cast<LPARAM>(&all));
+    std::printf("%s", TextValue(all.c_str()).coded());
+    return 0;
+}
+
 BOOL CALLBACK matchChildText(HWND child, LPARAM param)
 {
     std::pair<const wchar_t*, bool>* search = reinterpret_cast<std::pair<const wchar_t*, bool>*>(param);
@@ -233,7 +265,8 @@ std::wstring quoteArgument(const std::wstring& argument)
     return quoted + L"\"";
 }
 
-int runProgram(int argc, wchar_t** argv)
+// Starts the program with its arguments; the process, or none (told on stderr).
+UniqueHandle startProgram(int argc, wchar_t** argv, DWORD* pid = nullptr)
 {
     std::wstring commandLine;
     for (int i = 0; i < argc; ++i) commandLine += (i ? L" " : L"") + quoteArgument(argv[i]);
@@ -243,10 +276,51 @@ int runProgram(int argc, wchar_t** argv)
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info)) {
         std::fprintf(stderr, "dialogdriver: cannot start the program (error %lu)\n", GetLastError());
-        return 1;
+        return UniqueHandle();
     }
-    UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
+    if (pid) *pid = info.dwProcessId;
+    return UniqueHandle(info.hProcess);
+}
+
+struct OwnWindow {
+    DWORD pid;
+    bool seen;
+};
+
+BOOL CALLBACK matchVisibleOfProcess(HWND window, LPARAM param)
+{
+    OwnWindow* search = reinterpret_cast<OwnWindow*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid && visibleOnScreen(window)) search->seen = true;
+    return !search->seen;
+}
+
+// The time from the program's start until a window of it can be seen; the
+// program is ended then (a benchmark of how soon a user sees a setup).
+int timeToWindow(int argc, wchar_t** argv)
+{
+    const DWORD started = GetTickCount();
+    DWORD pid = 0;
+    UniqueHandle process = startProgram(argc, argv, &pid);
+    if (!process) return 1;
+    OwnWindow search = {pid, false};
+    while (WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
+        EnumWindows(matchVisibleOfProcess, reinterpret_cast<LPARAM>(&search));
+        if (!search.seen) continue;
+        std::printf("window %lu ms\n", GetTickCount() - started);
+        TerminateProcess(process.get(), 1);
+        return 0;
+    }
+    std::printf("no window; ended after %lu ms\n", GetTickCount() - started);
+    return 1;
+}
+
+int runProgram(int argc, wchar_t** argv)
+{
+    UniqueHandle process = startProgram(argc, argv);
+    if (!process) return 1;
     WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
@@ -279,6 +353,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"version" && argc >= 3) return printVersion(argv[2]);
     if (command == L"text" && argc >= 4) return printText(argv[2], _wtoi(argv[3]));
+    if (command == L"texts" && argc >= 3) return printTexts(argv[2]);
     if (command == L"wait-text" && argc >= 4)
         return waitFor(timeoutArg(argc, argv, 4), [&] { return showsText(argv[2], argv[3]); }) ? 0 : 1;
     if (command == L"close" && argc >= 3) {
@@ -287,8 +362,29 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"kill" && argc >= 3) return killProcesses(argv[2]);
     if (command == L"run" && argc >= 3) return runProgram(argc - 2, argv + 2);
+    if (command == L"window-time" && argc >= 3) return timeToWindow(argc - 2, argv + 2);
     if (command == L"answer" && argc >= 5)
         return click(argv[2], _wtoi(argv[4]), timeoutArg(argc, argv, 5), argv[3]);
+    if ((command == L"type" && argc >= 5) || (command == L"enabled" && argc >= 4)) {
+        HWND window = findWindow(argv[2]);
+        HWND control = window ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
+        if (!control) return 1;
+        if (command == L"enabled") {
+            std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+            return 0;
+        }
+        return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : 1;
+    }
+    if (command == L"shot" && argc >= 4) {
+        // The window's own pixels at any scale: a per-monitor aware thread
+        // gets no coordinate scaling (Windows 10 1607, Wine).
+        using SetContext = void*(WINAPI*)(void*);
+        const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        if (set) set(reinterpret_cast<void*>(static_cast<INT_PTR>(-3)));
+        HWND window = findWindow(argv[2]);
+        return window && gui::saveScreenshot(window, argv[3]) ? 0 : 1;
+    }
     if (command == L"count" && argc >= 3) {
         int visible = 0;
         findWindow(argv[2], nullptr, &visible);

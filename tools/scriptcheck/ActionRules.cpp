@@ -1,11 +1,14 @@
 #include "tools/scriptcheck/ActionRules.h"
 
+#include "script/RegistryData.h"
 #include "script/ScriptVocabulary.h"
 #include "tools/scriptcheck/NearMatch.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,11 +73,21 @@ bool requireValue(const std::string& kind, const char* name, const AttributeLook
     return true;
 }
 
-bool isBooleanText(const std::string& text)
+std::string lowerCase(const std::string& text)
 {
     std::string low;
     for (char c : text) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return low == "true" || low == "false";
+    return low;
+}
+
+bool isBooleanText(const std::string& text)
+{
+    return lowerCase(text) == "true" || lowerCase(text) == "false";
+}
+
+bool isTrueText(const std::string& text)
+{
+    return lowerCase(text) == "true";
 }
 
 // What the engine's "%d" or atoi makes of it: a number only when a digit
@@ -153,6 +166,28 @@ int hexDigitValue(char c)
     return -1;
 }
 
+// "0x2CEC": the C prefix of a hexadecimal number, with at least one digit.
+bool isHexNumber(const std::string& data)
+{
+    if (data.size() < 3 || data[0] != '0' || (data[1] != 'x' && data[1] != 'X')) return false;
+    for (size_t i = 2; i < data.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(data[i]))) return false;
+    return true;
+}
+
+// The decimal form of a hexadecimal number, or a hint when it is too large.
+std::string decimalOf(const std::string& hex, uint64_t largest)
+{
+    uint64_t value = 0;
+    for (size_t i = 2; i < hex.size(); ++i) {
+        const uint64_t digit = uint64_t(hexDigitValue(hex[i]));
+        if (value > (largest - digit) / 16)
+            return "a decimal number no larger than " + std::to_string(largest);
+        value = value * 16 + digit;
+    }
+    return "the decimal " + quoted(std::to_string(value));
+}
+
 void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& out)
 {
     std::string type;
@@ -163,7 +198,12 @@ void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& o
     if (!hasData || data.find("$(") != std::string::npos) return;
     if (type == "REG_DWORD") {
         size_t digits = data.find_first_not_of(" \t+-");
-        if (digits == std::string::npos || data[digits] < '0' || data[digits] > '9')
+        if (isHexNumber(data))
+            addError(out, line,
+                     "AddRegister: REG_DWORD data " + quoted(data) +
+                         " is written as 0: the engine reads decimal numbers only; write " +
+                         decimalOf(data, 0xFFFFFFFFull) + " instead");
+        else if (digits == std::string::npos || data[digits] < '0' || data[digits] > '9')
             addWarning(out, line,
                        "AddRegister: REG_DWORD data " + quoted(data) +
                            " is not a decimal number and is written as 0");
@@ -171,6 +211,29 @@ void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& o
             addWarning(out, line,
                        "AddRegister: REG_DWORD data " + quoted(data) +
                            " is read as a decimal number up to the first other character");
+    } else if (type == "REG_QWORD") {
+        uint64_t number = 0;
+        if (!parseRegistryQword(data.c_str(), &number))
+            addError(out, line,
+                     "AddRegister: REG_QWORD data " + quoted(data) +
+                         " is not a decimal number of digits only (at most 18446744073709551615): the value "
+                         "is not written" +
+                         (isHexNumber(data) ? "; write " + decimalOf(data, UINT64_MAX) + " instead" : ""));
+    } else if (type == "REG_MULTI_SZ") {
+        for (const std::string& part : splitMultiString(data)) {
+            if (part.empty()) {
+                addError(out, line,
+                         "AddRegister: REG_MULTI_SZ data " + quoted(data) + " holds an empty string (a " +
+                             kMultiStringSeparator +
+                             " at the start, the end or twice): the value is not written");
+                break;
+            }
+        }
+    } else if ((type == "REG_SZ" || type == "REG_EXPAND_SZ") &&
+               data.find(kMultiStringSeparator) != std::string::npos) {
+        addWarning(out, line,
+                   "AddRegister: " + type + " data " + quoted(data) + " holds " + kMultiStringSeparator +
+                       ", which only REG_MULTI_SZ reads as a separator");
     } else if (type == "REG_BINARY") {
         if (data.size() % 2 != 0) {
             addError(out, line,
@@ -186,6 +249,16 @@ void checkRegisterData(const AttributeLookup& lookup, int line, CheckFindings& o
             }
         }
     }
+}
+
+void checkDelRegister(const AttributeLookup& lookup, int line, CheckFindings& out)
+{
+    std::string onlyIfEmpty, valueName;
+    if (lookup("OnlyIfEmpty", onlyIfEmpty) && isTrueText(onlyIfEmpty) && lookup("ValueName", valueName) &&
+        !valueName.empty())
+        addWarning(out, line,
+                   "DelRegister: OnlyIfEmpty=\"true\" deletes the key when it is empty; ValueName " +
+                       quoted(valueName) + " is not read");
 }
 
 void checkKillProcess(const AttributeLookup& lookup, int line, CheckFindings& out)
@@ -278,6 +351,8 @@ void checkActionAttributes(const std::string& kind, const AttributeLookup& looku
         checkKillProcess(lookup, line, out);
     else if (kind == "AddRegister")
         checkRegisterData(lookup, line, out);
+    else if (kind == "DelRegister")
+        checkDelRegister(lookup, line, out);
     else if (kind == "SetAppTaskScheduler")
         checkTaskInterval(lookup, line, out);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const StandInMacro kStandInMacros[17] = {
+const StandInMacro kStandInMacros[18] = {
     {"pf32", "C:\\Program Files (x86)"},
     {"pf", "C:\\Program Files (x86)"},
     {"pf64", "C:\\Program Files"},
@@ -20,6 +20,7 @@ const StandInMacro kStandInMacros[17] = {
     {"commondesktop", "C:\\Users\\Public\\Desktop"},
     {"srcexe", "C:\\Users\\Checker\\Downloads\\setup.exe"},
     {"language", "1"},
+    {"PackageSizeKB", "10240"},
 };
 
 bool isBuiltinMacro(const std::string& name)

@@ -20,4 +20,4 @@ struct StandInMacro {
     const char* name;
     const char* value;
 };
-extern const StandInMacro kStandInMacros[17];
+extern const StandInMacro kStandInMacros[18];

@@ -19,6 +19,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,7 +61,7 @@ std::string quoted(const std::string& text)
 
 bool isMainList(const std::string& name)
 {
-    return name == "Insall" || name == "Uninstall";
+    return name == "Insall" || name == "Uninstall" || name == "Repair" || name == "Upgrade";
 }
 
 bool isListName(const std::string& name)
@@ -345,42 +346,105 @@ std::set<std::string> sectionLanguages(const LocalizedTable& table)
     return used;
 }
 
-// A key that lacks a language the rest of its section has is probably an
-// oversight; the run shows the fallback text there.
-void checkLanguageGaps(const std::string& what, const std::string& key, const LocalizedKey& entry,
-                       const std::set<std::string>& used, CheckFindings& out)
-{
-    std::set<std::string> has = knownLanguages(entry);
-    std::set<std::string> missing;
-    for (const std::string& language : used)
-        if (!has.count(language)) missing.insert(language);
-    if (missing.empty() || has.empty()) return;
-    addWarning(out, entry.line,
-               what + " " + key + " is missing in " + languageList(missing) + "; " + languageList(missing) +
-                   " systems show its " + fallbackOf(has) + " text");
-}
+// Texts missing in a language. A product may declare its languages
+// (<Languages>en_us</Languages> in SetupInfo): then only those count, and each
+// gap is a warning of its own. Without the declaration the gaps are gathered
+// into one warning for the script, which says how to declare them.
+class LanguageGaps {
+public:
+    LanguageGaps(const RawScript& raw, CheckFindings& out) : out_(out)
+    {
+        auto found = raw.variables.find(kLanguagesVariable);
+        if (found == raw.variables.end()) return;
+        declared_ = true;
+        std::string tag;
+        for (char c : found->second.value + " ") {
+            if (c != ' ' && c != ',' && c != ';' && c != '\t' && c != '\r' && c != '\n') {
+                tag += c;
+                continue;
+            }
+            if (tag.empty()) continue;
+            const std::string word = tag; // const: std::quoted would win the call below
+            if (isLanguageTag(word))
+                languages_.insert(word);
+            else
+                addWarning(out_, found->second.line,
+                           "Languages names " + quoted(word) + ", which is none of zh_cn, zh_tw and en_us");
+            tag.clear();
+        }
+        if (languages_.empty()) {
+            addWarning(out_, found->second.line, "Languages declares no language; it is ignored");
+            declared_ = false;
+        }
+    }
 
-// One warning for a section written in fewer than the three languages.
-void checkSectionLanguages(const std::string& section, int line, const std::set<std::string>& used,
-                           CheckFindings& out)
-{
-    if (used.empty() || used.size() == kLanguageCount) return;
-    std::set<std::string> absent;
-    for (const char* tag : kLanguageTags)
-        if (!used.count(tag)) absent.insert(tag);
-    addWarning(out, line,
-               section + " has texts in " + languageList(used) + " only; " + languageList(absent) +
-                   " systems show the " + fallbackOf(used) + " texts");
-}
+    // A section written in fewer languages than the product has.
+    void section(const std::string& section, int line, const std::set<std::string>& used)
+    {
+        if (used.empty()) return;
+        std::set<std::string> absent;
+        for (const char* tag : kLanguageTags)
+            if (!used.count(tag) && (!declared_ || languages_.count(tag))) absent.insert(tag);
+        if (absent.empty()) return;
+        report(line, section + " has texts in " + languageList(used) + " only; " + languageList(absent) +
+                         " systems show the " + fallbackOf(used) + " texts");
+    }
 
-void checkStrings(const RawScript& raw, CheckFindings& out)
+    // A key that lacks a language the rest of its section has is probably an
+    // oversight; the run shows the fallback text there.
+    void key(const std::string& what, const std::string& key, const LocalizedKey& entry,
+             const std::set<std::string>& used)
+    {
+        std::set<std::string> has = knownLanguages(entry);
+        std::set<std::string> missing;
+        for (const std::string& language : used)
+            if (!has.count(language) && (!declared_ || languages_.count(language))) missing.insert(language);
+        if (missing.empty() || has.empty()) return;
+        report(entry.line, what + " " + key + " is missing in " + languageList(missing) + "; " +
+                               languageList(missing) + " systems show its " + fallbackOf(has) + " text");
+    }
+
+    // The one warning of a script without the declaration.
+    void finish()
+    {
+        if (gathered_.empty()) return;
+        std::string message = gathered_.front().second;
+        if (gathered_.size() > 1)
+            message += "; and " + std::to_string(gathered_.size() - 1) + " more text" +
+                       (gathered_.size() > 2 ? "s" : "") + " missing in a language (lines";
+        for (size_t i = 1; i < gathered_.size() && i <= 8; ++i)
+            message += " " + std::to_string(gathered_[i].first);
+        if (gathered_.size() > 9) message += " ...";
+        if (gathered_.size() > 1) message += ")";
+        message += ". A product made for fewer languages declares them in SetupInfo, such as "
+                   "<Languages>en_us</Languages>";
+        addWarning(out_, gathered_.front().first, message);
+        gathered_.clear();
+    }
+
+private:
+    void report(int line, const std::string& message)
+    {
+        if (declared_)
+            addWarning(out_, line, message);
+        else
+            gathered_.emplace_back(line, message);
+    }
+
+    CheckFindings& out_;
+    bool declared_ = false;
+    std::set<std::string> languages_;
+    std::vector<std::pair<int, std::string>> gathered_;
+};
+
+void checkStrings(const RawScript& raw, LanguageGaps& gaps, CheckFindings& out)
 {
     if (!raw.hasStrings) {
         addError(out, raw.config->Row(), "section CustomString is missing: the dialog has no texts");
         return;
     }
     std::set<std::string> used = sectionLanguages(raw.strings);
-    checkSectionLanguages("CustomString", raw.stringsLine, used, out);
+    gaps.section("CustomString", raw.stringsLine, used);
     for (const StringRule& rule : kStringRules) {
         const std::string key = rule.key;
         auto found = raw.strings.find(key);
@@ -396,7 +460,7 @@ void checkStrings(const RawScript& raw, CheckFindings& out)
                      "string " + key + " is missing in zh_cn, zh_tw and en_us" + closest);
             continue;
         }
-        checkLanguageGaps("string", key, found->second, used, out);
+        gaps.key("string", key, found->second, used);
         for (const std::string& language : found->second.emptyLanguages)
             if (found->second.languages.count(language))
                 addWarning(out, found->second.line, "string " + key + " is empty in " + language);
@@ -416,7 +480,7 @@ void checkLists(const RawScript& raw, CheckFindings& out)
 {
     for (const ListRule& rule : kListRules) {
         const std::string name = rule.name;
-        if (raw.lists.count(name)) continue;
+        if (raw.lists.count(name) || rule.optional) continue;
         std::string message = "action list " + quoted(name) + " is missing";
         if (name == "Insall" && raw.lists.count("Install"))
             message += " (the installation list is spelled \"Insall\")";
@@ -430,7 +494,7 @@ void checkLists(const RawScript& raw, CheckFindings& out)
 }
 
 void checkTemplate(const RawScript& raw, const std::string& kind, int line, std::set<std::string>& reported,
-                   CheckFindings& out)
+                   LanguageGaps& gaps, CheckFindings& out)
 {
     if (!raw.hasTemplates || reported.count(kind)) return;
     reported.insert(kind);
@@ -445,7 +509,7 @@ void checkTemplate(const RawScript& raw, const std::string& kind, int line, std:
                      " has no text in zh_cn, zh_tw or en_us; the run stops here");
         return;
     }
-    checkLanguageGaps("description template", kind, found->second, sectionLanguages(raw.templates), out);
+    gaps.key("description template", kind, found->second, sectionLanguages(raw.templates));
 }
 
 std::vector<std::string> attributeNamesOf(const TiXmlElement* element)
@@ -619,10 +683,80 @@ void checkPackageSource(const std::string& kind, ScriptElement* element, const s
                      ", which the product folder does not hold");
 }
 
+// The optional wizard variables: a licence the package holds in a form the
+// page can show, a launch program the install list puts in place, switches
+// spelled as the engine reads them.
+bool installedByFileAction(SetupScript& script, const std::wstring& program)
+{
+    std::unique_ptr<ScriptElement> list(script.findList("Action", "Insall"));
+    for (ScriptElement* action = list ? list->first() : nullptr; action; action = list->next()) {
+        TextValue dest;
+        if (std::strcmp(action->name(), "File") != 0 || action->attribute("Dest", dest) != 0) continue;
+        std::wstring target = dest.wide();
+        if (compareWideTextNoCase(target.c_str(), program.c_str()) == 0) return true;
+        // A tree copy ("<folder>\\*") installs whatever lies below its folder.
+        if (target.size() >= 2 && target.compare(target.size() - 2, 2, L"\\*") == 0) {
+            target.resize(target.size() - 1);
+            if (program.size() > target.size() &&
+                compareWideTextNoCase(program.substr(0, target.size()).c_str(), target.c_str()) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void checkSetupOptions(const RawScript& raw, SetupScript* expanded, const std::wstring& productFolder,
+                       CheckFindings& out)
+{
+    if (!expanded) return;
+    bool launches = false;
+    for (const SetupOptionRule& rule : kSetupOptions) {
+        auto found = raw.variables.find(rule.name);
+        if (found == raw.variables.end()) continue;
+        const int line = found->second.line;
+        TextValue value;
+        if (expanded->getString(rule.name, value) != 0) continue;
+        const std::string text = TextValue(value.wide()).coded();
+        const std::string name = rule.name;
+        if (rule.value == AttributeValue::Boolean && compareTextNoCase(text.c_str(), "true") != 0 &&
+            compareTextNoCase(text.c_str(), "false") != 0)
+            addWarning(out, line, name + " is " + quoted(text) + ": only \"true\" turns it on");
+        if (name == "LicenseFile") {
+            const std::wstring path = value.wide();
+            const std::wstring extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::wstring();
+            if (compareWideTextNoCase(extension.c_str(), L".txt") != 0 &&
+                compareWideTextNoCase(extension.c_str(), L".rtf") != 0)
+                addError(out, line, "LicenseFile " + quoted(text) + " is neither a .txt nor an .rtf file");
+            const std::wstring relative = packageRelative(text);
+            std::filesystem::path full;
+            if (relative.empty())
+                addError(out, line, "LicenseFile must be a file of the package: $(srcroot)PackageFiles\\...");
+            else if (!productFolder.empty() &&
+                     (!findInFolder(productFolder, relative, &full) || std::filesystem::is_directory(full)))
+                addError(out, line,
+                         std::string("LicenseFile names ") + TextValue(relative.c_str()).coded() +
+                             ", which the product folder does not hold");
+        } else if (name == "LaunchProgram") {
+            launches = !value.empty();
+            if (launches && !installedByFileAction(*expanded, value.wide()))
+                addError(out, line,
+                         "LaunchProgram " + quoted(text) +
+                             " is not installed by any File action of the list "
+                             "\"Insall\"");
+        }
+    }
+    for (const char* dependent : {"LaunchArguments", "LaunchChecked"}) {
+        auto found = raw.variables.find(dependent);
+        if (!launches && found != raw.variables.end())
+            addWarning(out, found->second.line,
+                       std::string(dependent) + " has no effect without LaunchProgram");
+    }
+}
+
 // Walks each list's raw elements (for their lines) beside the engine's own
 // expanded view of the same list (for the values the actions will see).
 void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstring& productFolder,
-                  CheckFindings& out)
+                  LanguageGaps& gaps, CheckFindings& out)
 {
     if (!raw.hasTemplates && (raw.lists.count("Insall") || raw.lists.count("Uninstall")))
         addError(out, raw.config->Row(), "section ActionDescString is missing: the main lists cannot run");
@@ -642,7 +776,7 @@ void checkActions(const RawScript& raw, SetupScript* expanded, const std::wstrin
                              didYouMean(kind, knownActionKinds()));
                 continue;
             }
-            if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, out);
+            if (isMainList(list.first)) checkTemplate(raw, kind, line, reportedTemplates, gaps, out);
             for (const TiXmlElement* inner = element->FirstChildElement(); inner;
                  inner = inner->NextSiblingElement())
                 addWarning(out, inner->Row(),
@@ -672,10 +806,10 @@ void checkExpandedProduct(SetupScript& script, const RawScript& raw, CheckFindin
             continue;
         }
         ProductVersion version;
-        if (std::string(name) == "Version" && parseVersion(value.wide(), &version) != 0)
+        if (std::string(name) == "Version" && parseProductVersion(value.wide(), &version) != 0)
             addError(out, found->second.line,
                      "Version " + quoted(TextValue(value.wide()).coded()) +
-                         " is not a four-part version such as 1.2.0.0");
+                         " is not a version of one to four numbers such as 2.4.1 or 1.2.0.0");
     }
 }
 
@@ -742,7 +876,8 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
     checkMacros(text, raw, out);
     checkMacroCycles(raw, out);
     bool macrosSound = countErrors(CheckFindings(out.begin() + before, out.end())) == 0;
-    checkStrings(raw, out);
+    LanguageGaps gaps(raw, out);
+    checkStrings(raw, gaps, out);
     checkLists(raw, out);
     checkUnknownElements(raw, out);
     if (!packageCheckSkipped_.empty())
@@ -765,5 +900,7 @@ void ScriptChecker::checkText(const char* data, size_t length, CheckFindings& ou
             addError(out, 0, std::string(what) + " (code " + hexCode(code) + ")");
         }
     }
-    checkActions(raw, expanded, productFolder_, out);
+    checkActions(raw, expanded, productFolder_, gaps, out);
+    checkSetupOptions(raw, expanded, productFolder_, out);
+    gaps.finish();
 }

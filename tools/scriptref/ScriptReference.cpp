@@ -216,6 +216,16 @@ void layout(std::string& out)
     out += "| variable | meaning |\n|---|---|\n";
     for (const ProductVariableRule& rule : kProductVariables)
         out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
+    out += "\nOptional `SetupInfo` variables add the wizard's pages and the launch box; a script without "
+           "them gets the single welcome page:\n\n";
+    out += "| variable | value | when absent | meaning | example |\n|---|---|---|---|---|\n";
+    for (const SetupOptionRule& rule : kSetupOptions)
+        out += "| " + code(rule.name) + " | " +
+               (rule.value == AttributeValue::Boolean ? "`true` or `false`"
+                : rule.value == AttributeValue::Path  ? "a path"
+                                                      : "text") +
+               " | " + (rule.defaultValue ? code(rule.defaultValue) : std::string("none")) + " | " +
+               cell(rule.meaning) + " | " + code(rule.example) + " |\n";
     out += "\nA variable defined twice keeps its last definition; a `CustomInfo` variable may replace a "
            "built-in macro of the same name.\n";
 }
@@ -234,10 +244,19 @@ void languages(std::string& out)
                                                                   : "");
     out += ". The run language follows the system's default language: Chinese (PRC) reads `zh_cn`, Chinese "
            "(Taiwan, Hong Kong, Macau, Singapore) reads `zh_tw`, every other language reads `en_us`.\n\n";
-    out += "A text missing in the run language falls back to `" + std::string(kFallbackLanguage) +
-           "`, then to any language that has it, so a product may be written in English only. The checker "
-           "warns about such gaps and reports an error only when a string the engine needs exists in no "
-           "language. Scripts that give all three languages are read exactly as written.\n\n";
+    out +=
+        "A text missing in the run language falls back to `" + std::string(kFallbackLanguage) +
+        "`, then to any language that has it, so a product may be written in English only. The checker "
+        "warns about such gaps (one warning for the whole script) and reports an error only when a string "
+        "the engine needs exists in no language. Scripts that give all three languages are read exactly as "
+        "written.\n\n";
+    out +=
+        "A product made for fewer languages declares them with the optional `SetupInfo` variable `" +
+        std::string(kLanguagesVariable) +
+        "`, for example `<Languages>en_us</Languages>` or `<Languages>zh_cn en_us</Languages>` (tags "
+        "separated by blanks or commas). The checker then says nothing about the languages not listed, and "
+        "warns about each text missing in a listed one. The engine does not read it: the fallback above "
+        "still decides what a system of another language shows.\n\n";
     out += "Texts may use macros (`$(Version)`, `$(InstallDir)`); a `CustomString` key is itself a variable "
            "(`$(IDS_BTN_INSTALL)`) holding the text of the run language.\n";
 }
@@ -267,8 +286,10 @@ void lists(std::string& out)
     for (const ListRule& list : kListRules)
         out += "| \"" + std::string(list.name) + "\" | " + cell(list.runsWhen) + " | " +
                cell(list.spellingNote ? list.spellingNote : "") + " |\n";
-    out += "\nAll four must be present; an empty list (`<Action name=\"Install Finish\"/>`) is allowed. "
-           "Before each action of a main list (\"Insall\", \"Uninstall\") the action is described from its "
+    out += "\nAll but the optional ones must be present; an empty list (`<Action name=\"Install Finish\"/>`) "
+           "is allowed. "
+           "Before each action of a main list (\"Insall\", \"Uninstall\", \"Repair\", \"Upgrade\") the "
+           "action is described from its "
            "template and its attributes are checked: a missing template or a refused attribute stops the "
            "run before anything of that action happens. An element that is no action kind stops a main "
            "list and is skipped in a finishing list. Finishing lists need no templates; the first failure "

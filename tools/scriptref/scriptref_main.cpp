@@ -102,8 +102,8 @@ int checkSources(const std::filesystem::path& root)
         for (const AttributeRule& attribute : kind.attributes)
             if (attribute.name) attributes.insert(attribute.name);
 
-    int faults =
-        compareNames("string", strings, literalsIn(root, {"app", "ui"}, std::regex("\"(IDS_[A-Z0-9_]+)\"")));
+    int faults = compareNames("string", strings,
+                              literalsIn(root, {"app", "ui", "actions"}, std::regex("\"(IDS_[A-Z0-9_]+)\"")));
     std::set<std::string> listLiterals;
     for (const std::string& literal : literalsIn(root, {"app"}, std::regex("\"([A-Za-z ]+)\"")))
         if (lists.count(literal)) listLiterals.insert(literal);

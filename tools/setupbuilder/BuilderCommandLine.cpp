@@ -29,6 +29,11 @@ const char kBuilderHelp[] =
     "  --compression <name>   zstd (the default: fast to install) or lzma (LZMA2: about\n"
     "                         10 % smaller, slower to build and to install)\n"
     "  --codepage <N>         code page of the package's file names (default 20127, ASCII)\n"
+    "  --winget <folder>      also write the winget manifest of the finished (signed) setup\n"
+    "                         into the folder: <Id>.yaml, <Id>.installer.yaml and\n"
+    "                         <Id>.locale.en-US.yaml\n"
+    "  --winget-url <URL>     where the setup is downloaded from (needed with --winget)\n"
+    "  --winget-id <Id>       the PackageIdentifier (default: <Publisher>.<ProductName>)\n"
     "  --archive              the product folder names a ready package archive, embedded\n"
     "                         unchecked as it is\n"
     "  -h, --help             this text\n"
@@ -44,7 +49,8 @@ namespace {
 bool takesValue(const std::string& option)
 {
     return option == "-o" || option == "--output" || option == "--engine" || option == "--icon" ||
-           option == "--sign" || option == "--codepage" || option == "--compression";
+           option == "--sign" || option == "--codepage" || option == "--compression" || option == "--winget" ||
+           option == "--winget-url" || option == "--winget-id";
 }
 
 } // namespace
@@ -90,6 +96,12 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
                 command.engineGiven = true;
             } else if (a == "--icon") {
                 command.request.icon = fs::u8path(value);
+            } else if (a == "--winget") {
+                command.request.winget.folder = fs::u8path(value);
+            } else if (a == "--winget-url") {
+                command.request.winget.installerUrl = value;
+            } else if (a == "--winget-id") {
+                command.request.winget.identifier = value;
             } else if (a == "--sign") {
                 if (value.find("{}") == std::string::npos)
                     return usage("--sign needs a command with {} for the file");
@@ -119,6 +131,13 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
     }
     if (compressionGiven && (command.request.store || command.archive))
         return usage("--compression is for the compressed form, not with --store or --archive");
+    const WingetRequest& winget = command.request.winget;
+    if (winget.folder.empty() && (!winget.installerUrl.empty() || !winget.identifier.empty()))
+        return usage("--winget-url and --winget-id need --winget <folder>");
+    if (!winget.folder.empty() && winget.installerUrl.empty())
+        return usage("--winget needs --winget-url <URL>");
+    if (command.archive && !winget.folder.empty())
+        return usage("--winget needs a product folder, not --archive");
     if (positional.empty()) return usage("no product folder given");
     if (positional.size() > 1) return usage("more than one product folder given");
     if (!outputGiven) return usage("no output given (-o <setup.exe>)");

@@ -2,6 +2,7 @@
 
 #include "platform/TextValue.h"
 #include "script/ScriptElement.h"
+#include "script/ScriptVocabulary.h"
 #include "script/SetupScript.h"
 #include "tools/scriptcheck/CheckFinding.h"
 #include "tools/scriptcheck/MacroScan.h"
@@ -65,10 +66,15 @@ uint32_t readScriptFacts(const std::string& text, ScriptFacts* facts, std::strin
         *error = "the engine cannot read the script (code " + hexCode(code) + ")";
         return code;
     }
+    facts->productCode = variable(script, "ProductCode");
     facts->productName = variable(script, "ProductName");
     facts->version = variable(script, "Version");
     facts->publisher = variable(script, "Publisher");
     facts->copyright = variable(script, "Copyright");
+    for (const ListRule& rule : kListRules) {
+        std::unique_ptr<ScriptElement> tree(script.findList("Action", rule.name));
+        if (tree) facts->lists.push_back(rule.name);
+    }
 
     // The attribute names come from the raw document; the values from the
     // engine's expanded view of the same list.

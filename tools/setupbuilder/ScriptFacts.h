@@ -6,10 +6,14 @@
 // the engine's own script code (built-in macros get the checker's stand-in
 // folders).
 struct ScriptFacts {
-    std::string productName; // UTF-8, expanded
+    std::string productCode; // UTF-8, expanded
+    std::string productName;
     std::string version;
     std::string publisher;
     std::string copyright; // the optional Copyright variable
+    // The action lists the engine runs that the script holds, in the
+    // vocabulary's order ("Insall", "Uninstall", ..., "Repair").
+    std::vector<std::string> lists;
     // Every package path ("PackageFiles\...", possibly followed by the rest
     // of a command line) that an action of the Uninstall or Uninstall Finish
     // list names through $(srcroot).

@@ -1,6 +1,7 @@
 #include "tools/setupbuilder/SetupBuilder.h"
 
 #include "package/AppendedFormat.h"
+#include "package/PackageArchive.h"
 #include "tools/packager/AppendedPackageWriter.h"
 #include "tools/setupbuilder/IconGroup.h"
 #include "tools/setupbuilder/PeImage.h"
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kPackageResourceType = 256;
-constexpr uint16_t kPackageResourceId = 170;
 constexpr uint16_t kNeutralLanguage = 0;
 
 std::string shown(const fs::path& path)
@@ -52,6 +51,7 @@ struct Dressing {
     FileProperties properties;
     bool hasProperties = false;
     Bytes icon;
+    std::vector<std::string> lists; // the script's action lists, for the engine's "/?"
 };
 
 // A copy of the engine with `blob` as its only package (none when empty: the
@@ -66,6 +66,17 @@ uint32_t dressEngine(const PeImage& engine, const Bytes& blob, const Dressing& d
     resources.remove(type, id); // a setup used as the engine never passes on its package
     if (!blob.empty()) resources.set(type, id, kNeutralLanguage, {blob, 0});
     if (dressing.hasProperties) setVersionResource(resources, dressing.properties);
+    const ResourceKey listType = ResourceKey::number(kListNamesResourceType);
+    const ResourceKey listNames = ResourceKey::number(kListNamesResourceId);
+    resources.remove(listType, listNames);
+    if (!dressing.lists.empty()) {
+        Bytes names;
+        for (const std::string& list : dressing.lists) {
+            names.insert(names.end(), list.begin(), list.end());
+            names.push_back('\n');
+        }
+        resources.set(listType, listNames, kNeutralLanguage, {names, 0});
+    }
     std::string error;
     if (!dressing.icon.empty() && !replaceIconGroup(resources, dressing.icon, &error)) {
         *report += "the icon cannot be used: " + error + "\n";
@@ -244,8 +255,11 @@ uint32_t makeUninstaller(const SetupBuildRequest& request, const PeImage& engine
     }
     for (const std::string& reference : missing)
         *report += "warning: the uninstall lists name " + reference + ", which the package does not hold\n";
+    // Explorer and the UAC prompt name the uninstaller as what it does.
+    Dressing uninstallerDressing = dressing;
+    uninstallerDressing.properties.description = facts.productName + " Uninstall";
     Bytes program;
-    uint32_t code = dressEngine(engine, slim.build("PackageFiles"), dressing, &program, report);
+    uint32_t code = dressEngine(engine, slim.build("PackageFiles"), uninstallerDressing, &program, report);
     if (code == 0) code = writeSigned(request, path, program, report);
     if (code == 0)
         *report += "made the uninstaller PackageFiles\\Uninstall.exe (" +
@@ -305,30 +319,22 @@ uint32_t buildSetupFromArchive(const SetupBuildRequest& request, std::string* re
     return code;
 }
 
-uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
+namespace {
+
+// The setup itself (and its uninstaller), from a checked script.
+uint32_t buildProduct(const SetupBuildRequest& request, const ScriptFacts& facts, std::string* report)
 {
-    uint32_t code = checkProductScript(request.productFolder, report);
-    if (code != 0) return code;
-
     fs::path files = request.productFolder / "PackageFiles";
-    Bytes script;
-    ScriptFacts facts;
     std::string error;
-    if (!readFileContent(files / "SetupScript.xml", &script) ||
-        readScriptFacts(std::string(script.begin(), script.end()), &facts, &error) != 0) {
-        *report +=
-            shown(files / "SetupScript.xml") + ": " + (error.empty() ? "cannot be read" : error) + "\n";
-        return buildcode::NoScript;
-    }
-
     PeImage engine;
     Dressing dressing;
-    code = readEngine(request, &engine, report);
+    uint32_t code = readEngine(request, &engine, report);
     if (code == 0) code = readIcon(request, &dressing, report);
     if (code != 0) return code;
     dressing.hasProperties = true;
     dressing.properties = {facts.productName, facts.version, facts.publisher, facts.copyright,
                            facts.productName + " Setup"};
+    dressing.lists = facts.lists;
 
     TemporaryFile uninstaller;
     if (facts.takesBuiltUninstaller) {
@@ -369,4 +375,32 @@ uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
         whole.addFile("Uninstall.exe", std::move(built));
     }
     return writeStoredSetup(request, engine, whole.build("PackageFiles"), dressing, report);
+}
+
+} // namespace
+
+uint32_t buildSetup(const SetupBuildRequest& request, std::string* report)
+{
+    uint32_t code = checkProductScript(request.productFolder, report);
+    if (code != 0) return code;
+
+    fs::path files = request.productFolder / "PackageFiles";
+    Bytes script;
+    ScriptFacts facts;
+    std::string error;
+    if (!readFileContent(files / "SetupScript.xml", &script) ||
+        readScriptFacts(std::string(script.begin(), script.end()), &facts, &error) != 0) {
+        *report +=
+            shown(files / "SetupScript.xml") + ": " + (error.empty() ? "cannot be read" : error) + "\n";
+        return buildcode::NoScript;
+    }
+    code = buildProduct(request, facts, report);
+    if (code != 0 || request.winget.folder.empty()) return code;
+    // Last: the hash is of the file as it is published, signature included.
+    if (!writeWingetManifest(request.winget, facts, request.output, &error)) {
+        *report += "the winget manifest was not written: " + error + "\n";
+        return buildcode::ManifestFailed;
+    }
+    *report += "wrote the winget manifest into " + shown(request.winget.folder) + "\n";
+    return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "tools/packager/AppendedPackageWriter.h"
 #include "tools/packager/PackageWriter.h"
+#include "tools/setupbuilder/WingetManifest.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,8 @@ struct SetupBuildRequest {
     // image; the command line asks for the compressed form unless --store.
     bool store = true;
     CompressionSettings compression; // of the compressed form
+    // The winget manifest of the finished setup, when its folder is given.
+    WingetRequest winget;
 };
 
 namespace buildcode {
@@ -46,6 +49,7 @@ constexpr uint32_t BadEngine = 7;       // the engine is no program whose resour
 constexpr uint32_t BadIcon = 8;         // the icon file cannot be read or is no icon
 constexpr uint32_t SignFailed = 9;      // the signing command failed
 constexpr uint32_t WriteFailed = 10;    // the output cannot be written
+constexpr uint32_t ManifestFailed = 11; // the setup is written, its winget manifest is not
 } // namespace buildcode
 
 // 0 or one of the buildcode values. `report` receives the checker's

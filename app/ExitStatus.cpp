@@ -1,4 +1,4 @@
-#include "ui/ExitStatus.h"
+#include "app/ExitStatus.h"
 #include "app/RestartQueue.h"
 #include "platform/SetupLog.h"
 #include <algorithm>
@@ -17,6 +17,8 @@ const wchar_t* ExitStatus::meaning(int status)
         return L"failed";
     case AlreadyRunning:
         return L"another instance of the product's setup is running";
+    case InvalidCommandLine:
+        return L"invalid command line: the install folder cannot be used";
     default:
         return L"unknown";
     }

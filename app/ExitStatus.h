@@ -4,10 +4,11 @@
 // The program's exit status, in the values deployment tools read.
 namespace ExitStatus {
 constexpr int Success = 0;
-constexpr int RestartRequired = 3010; // success; something is replaced or deleted at the next restart
-constexpr int Cancelled = 1602;       // cancelled by the user, or declined at a version question
-constexpr int Failed = 1603;          // the preparation or the run failed
-constexpr int AlreadyRunning = 1618;  // another instance of the product's setup is running
+constexpr int RestartRequired = 3010;    // success; something is replaced or deleted at the next restart
+constexpr int Cancelled = 1602;          // cancelled by the user, or declined at a version question
+constexpr int Failed = 1603;             // the preparation or the run failed
+constexpr int AlreadyRunning = 1618;     // another instance of the product's setup is running
+constexpr int InvalidCommandLine = 1639; // the command line names a folder that cannot be used
 
 // What a status means, in the words of the README's table (for the log).
 const wchar_t* meaning(int status);
