@@ -233,7 +233,7 @@ protected:
         uint32_t result = RegistryEditorCommand(is64BitSystem(), key64_, src_.wide(), editor, MAX_PATH,
                                                 parameters, MAX_PATH);
         if (result != rc::Ok) return result;
-        return RunProgram(editor, parameters, true, INFINITE);
+        return StartProgramByPath(editor, parameters, true, INFINITE);
     }
 
 private:

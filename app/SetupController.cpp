@@ -19,6 +19,7 @@
 
 #include <shlwapi.h>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <utility>
@@ -279,7 +280,15 @@ bool SetupController::scheduleSelfDelete()
     // themselves: "setup.exe /UNINSTALL" started from a distribution folder
     // leaves the file it was started from.
     if (!launchedAsCopy_ && !isUninstallerName(program)) return true;
-    const bool started = startDeleteAfterExit(program);
+    // The copy's private folder goes with it; "rd" removes only an empty one.
+    wchar_t folder[MAX_PATH] = {};
+    if (launchedAsCopy_) {
+        copyWideText(folder, MAX_PATH, program);
+        if (!PathRemoveFileSpecW(folder) ||
+            wcsncmp(PathFindFileNameW(folder), UninstallCopyPrefix, wcslen(UninstallCopyPrefix)) != 0)
+            folder[0] = 0;
+    }
+    const bool started = startDeleteAfterExit(program, nullptr, folder);
     logLine(L"Self-deletion of %ls after exit: %ls", program, started ? L"started" : L"failed");
     return started;
 }

@@ -23,6 +23,8 @@ class SetupController {
 public:
     static constexpr int PackageResourceId = kPackageResourceId;
     static constexpr const wchar_t* ScriptPath = L"\\PackageFiles\\SetupScript.xml";
+    // The uninstaller's copy runs as "%TEMP%\\Uninstallation_XXXXXXXX\\Uninstallation_XXXXXXXX.exe".
+    static constexpr const wchar_t* UninstallCopyPrefix = L"Uninstallation";
 
     static SetupController* instance();
     SetupController();

@@ -4,38 +4,23 @@
 #include "app/SetupController.h"
 #include "platform/Handles.h"
 #include "platform/SetupLog.h"
-#include "platform/SystemRandom.h"
 #include "platform/TextFunctions.h"
+#include "services/PrivateFolder.h"
 #include "services/ProcessServices.h"
 
 namespace {
 
 constexpr int ParametersCapacity = MAX_PATH + 100;
-constexpr int NameAttempts = 32;
 
-// Reserves "%sUninstallation_%08X.exe" in the temporary directory under a
-// name drawn from the system's random source, created exclusively: two
-// launches in the same second, or a file someone placed there beforehand,
-// never share a name.
-bool reserveCopyPath(wchar_t* copy, int capacity)
+// "<folder>Uninstallation_XXXXXXXX.exe" in the copy's folder "<temp>Uninstallation_XXXXXXXX\".
+bool copyPathIn(const wchar_t* folder, wchar_t* copy, int capacity)
 {
-    wchar_t temp[MAX_PATH] = {};
-    DWORD tempLength = GetTempPathW(MAX_PATH, temp);
-    if (tempLength == 0 || tempLength >= MAX_PATH) return false;
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        unsigned number = 0;
-        if (!systemRandom(&number, sizeof number)) {
-            // Without the random source, the clock and the process id at least
-            // differ between launches.
-            number = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(attempt * 7919);
-        }
-        if (!formatWideText(copy, capacity, L"%sUninstallation_%08X.exe", temp, number)) return false;
-        UniqueFile file(
-            CreateFileW(copy, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return true;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    }
-    return false;
+    const size_t length = wcslen(folder);
+    if (length < 2) return false;
+    const wchar_t* name = folder + length - 1;
+    while (name > folder && name[-1] != L'\\') --name;
+    return formatWideText(copy, capacity, L"%s%.*s.exe", folder, static_cast<int>(folder + length - 1 - name),
+                          name) == 1;
 }
 
 } // namespace
@@ -54,17 +39,24 @@ int SetupController::handleCommandLine(const CommandLineChoice& choice, int* lau
 
 int SetupController::launchUninstallCopy()
 {
-    wchar_t copy[MAX_PATH] = {};
-    if (!reserveCopyPath(copy, MAX_PATH)) {
-        logLine(L"Uninstaller copy: no file can be created in the temporary directory (%lu)", GetLastError());
+    // The copy runs from a folder of its own, made as the workspace is: new,
+    // held, and closed to the user's other processes when elevated. Nothing
+    // can be put beside the copy or in its place before it runs.
+    wchar_t folder[MAX_PATH] = {};
+    UniqueFile hold;
+    if (!createPrivateFolder(UninstallCopyPrefix, folder, MAX_PATH, &hold)) {
+        logLine(L"Uninstaller copy: no folder can be created in the temporary directory (%lu)", GetLastError());
         return 0;
     }
+    wchar_t copy[MAX_PATH] = {};
     wchar_t program[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    // The reserved file is this launcher's own: overwrite it in place.
-    if (length == 0 || length >= MAX_PATH || !CopyFileW(program, copy, FALSE)) {
-        logLine(L"Uninstaller copy %ls cannot be written (%lu)", copy, GetLastError());
+    if (!copyPathIn(folder, copy, MAX_PATH) || length == 0 || length >= MAX_PATH ||
+        !CopyFileW(program, copy, TRUE)) {
+        logLine(L"Uninstaller copy in %ls cannot be written (%lu)", folder, GetLastError());
         DeleteFileW(copy);
+        hold.reset();
+        RemoveDirectoryW(folder);
         return 0;
     }
 
@@ -78,33 +70,33 @@ int SetupController::launchUninstallCopy()
     }
     logLine(L"Uninstaller copy %ls starts with: %ls", copy, parameters);
 
-    if (quiet_ != 1) {
-        // The copy shows its own pages and ends by itself; nobody waits for it.
-        if (RunProgram(copy, parameters, silent_ == 1, 0) == 0) return 1;
-        DeleteFileW(copy);
-        return 0;
-    }
-
-    // Unattended: the caller (a deployment tool) waits for this process, so
-    // this process waits for the copy and ends with its status.
-    wchar_t commandLine[MAX_PATH + ParametersCapacity + 4];
-    if (!formatWideText(commandLine, MAX_PATH + ParametersCapacity + 4, L"\"%ls\" %ls", copy, parameters)) {
-        DeleteFileW(copy);
-        return 0;
-    }
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
+    // Detached: the copy keeps none of this launcher's standard handles, so a
+    // caller that reads the launcher's output is not held until the copy ends.
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(copy, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        logLine(L"Uninstaller copy cannot be started (%lu)", GetLastError());
+    const uint32_t started = StartProgramByPath(copy, parameters, silent_ == 1 || quiet_ == 1, 0,
+                                                CREATE_SUSPENDED | DETACHED_PROCESS, &info);
+    if (started != 0) {
+        logLine(L"Uninstaller copy cannot be started (%lu)", static_cast<unsigned long>(started));
         DeleteFileW(copy);
+        hold.reset();
+        RemoveDirectoryW(folder);
         return 0;
     }
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
-    launcherExitCode_ = waitForUninstallCopy(process.get(), copy);
+    // The hold passes to the copy before it runs: its folder stays held for
+    // as long as it runs, and goes with it.
+    HANDLE heldByCopy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), hold.get(), process.get(), &heldByCopy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        logLine(L"Uninstaller copy: its folder's hold cannot be handed on (%lu)", GetLastError());
+    ResumeThread(thread.get());
+    hold.reset();
+
+    // Unattended: the caller (a deployment tool) waits for this process, so
+    // this process waits for the copy and ends with its status. Otherwise the
+    // copy shows its own pages and ends by itself; nobody waits for it.
+    if (quiet_ == 1) launcherExitCode_ = waitForUninstallCopy(process.get(), copy);
     return 1;
 }
 

@@ -7,7 +7,8 @@ function(orv_add_gtest source)
     get_filename_component(kind ${kind_dir} NAME)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
-    target_link_libraries(${name} PRIVATE setupcore gtest gmock gtest_main)
+    # Tests may call what the engine loads at run time directly.
+    target_link_libraries(${name} PRIVATE setupcore gtest gmock gtest_main version crypt32)
     # Tests lay out their package archives with the package builder's library.
     if(TARGET packagewriter)
         target_link_libraries(${name} PRIVATE packagewriter)

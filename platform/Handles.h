@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/SystemLibrary.h"
 #include "platform/UniqueResource.h"
 
 #include <windows.h>
@@ -220,13 +221,20 @@ struct CertStoreTraits {
     using Type = HCERTSTORE;
     static Type invalid() { return nullptr; }
     static bool valid(Type h) { return h != nullptr; }
-    static void close(Type h) { CertCloseStore(h, CERT_CLOSE_STORE_FORCE_FLAG); }
+    static void close(Type h)
+    {
+        if (const auto closeStore = SYSTEM_FUNCTION(crypt32, CertCloseStore))
+            closeStore(h, CERT_CLOSE_STORE_FORCE_FLAG);
+    }
 };
 struct CertContextTraits {
     using Type = PCCERT_CONTEXT;
     static Type invalid() { return nullptr; }
     static bool valid(Type h) { return h != nullptr; }
-    static void close(Type h) { CertFreeCertificateContext(h); }
+    static void close(Type h)
+    {
+        if (const auto freeContext = SYSTEM_FUNCTION(crypt32, CertFreeCertificateContext)) freeContext(h);
+    }
 };
 using UniqueCertStore = UniqueResource<CertStoreTraits>;
 using UniqueCertContext = UniqueResource<CertContextTraits>;

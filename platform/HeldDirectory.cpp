@@ -1,4 +1,5 @@
 #include "platform/HeldDirectory.h"
+#include "platform/SystemLibrary.h"
 
 #include <winternl.h>
 #include <cwchar>
@@ -19,8 +20,7 @@ using StatusToErrorFn = ULONG(NTAPI*)(LONG);
 
 template <class Fn> Fn ntdllFunction(const char* name)
 {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, name))) : nullptr;
+    return systemlib::ntdll.function<Fn>(name);
 }
 
 bool isPlainDirectory(HANDLE directory)

@@ -2,21 +2,11 @@
 #include <windows.h>
 #include <cstdint>
 
-// The per-process record of the private namespace, kept at the start of a
-// 1024-byte page-file mapping named after the process id. Handles are 4 bytes
-// wide: every module sharing the record is a 32-bit one.
-struct NamespaceRecord {
-    HMODULE kernel32;        // set when the namespace is created or opened
-    HANDLE boundary;         // boundary descriptor, 0 = none
-    HANDLE privateNamespace; // 0 = none
-    char boundaryName[MAX_PATH];
-    char alias[MAX_PATH];
-};
-static_assert(sizeof(void*) != 4 || sizeof(NamespaceRecord) == 532, "record layout of a 32-bit process");
-
 // Named kernel objects (mutexes) in the program's private namespace on Vista
 // and later, in "Global" before. Names are ANSI text; results are 0, a Windows
-// error or one of the rc:: codes.
+// error or one of the rc:: codes. The namespace's handles are this process's
+// own and live in it alone: nothing another process could have made first
+// decides what this one opens, closes or waits for.
 namespace NamedObjects {
 
 constexpr const char* Guid = "D1F14A9F-D7A0-4a22-9EE9-19DC2078C280";
@@ -25,22 +15,11 @@ constexpr const char* NamespaceAlias = "NAMESPACE_D1F14A9F-D7A0-4a22-9EE9-19DC20
 constexpr const char* MutexKind = "\\Mutex";
 constexpr uint32_t FirstNamespaceVersion = 0x225; // codes from here on use the private namespace
 
-// Reference-counted start and stop: 0, or -1 from shutdown without a start.
+// Reference-counted start and stop: the first start opens (or creates) the
+// private namespace, the last stop closes it. 0, or -1 from shutdown without a start.
 int startup();
 int shutdown();
-int startupCount();
 
-uint32_t ensureNamespace(NamespaceRecord* copy);
-uint32_t closeNamespace();
-
-// The record's names for this process ("Local\Orvikta_Mutex_<guid>_<pid>", ...).
-bool recordMutexName(char* out, int capacity);
-bool recordMappingName(char* out, int capacity);
-
-// Prefix, kind part and name, cut to capacity - 1 characters.
-uint32_t objectName(const char* kind, const char* name, char* out, uint32_t capacity);
-
-uint32_t createSharedMutex(const char* name, HANDLE* out);
 // Creates the mutex `name` in one step and only for the caller: 0 and the
 // handle when this call made it; ERROR_ALREADY_EXISTS when it existed already,
 // ERROR_ACCESS_DENIED when another user's exists (no handle either way). It
@@ -48,14 +27,7 @@ uint32_t createSharedMutex(const char* name, HANDLE* out);
 // with a DACL for SYSTEM, Administrators and this token's owner alone: never
 // without a name, so two callers of one name always exclude each other.
 uint32_t createExclusiveMutex(const char* name, HANDLE* out);
-uint32_t openSharedMutex(const char* name, HANDLE* out);
 uint32_t releaseMutexHandle(HANDLE handle);
-uint32_t closeObjectHandle(HANDLE handle);
-
-bool applyLowIntegrityLabel(HANDLE handle);
-// Fills a 20-byte descriptor whose DACL grants GENERIC_ALL to Everyone (and to
-// all app-container packages where they exist). *acl is freed with HeapFree.
-bool buildOpenAccessDescriptor(SECURITY_DESCRIPTOR* descriptor, PACL* acl);
 
 // 0x121 XP ... 0x229 Windows 7, 0x408 8, 0x603 8.1, 0x1000 10; 0xFFFFFFFF unknown.
 uint32_t osVersionCode();

@@ -1,4 +1,5 @@
 #include "platform/SystemFacts.h"
+#include "platform/SystemLibrary.h"
 #include "platform/ResultCodes.h"
 
 #include <windows.h>
@@ -34,11 +35,7 @@ uint32_t chineseIndex(uint32_t sub)
 
 bool is64BitSystem()
 {
-    using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-    HMODULE kernel = GetModuleHandleA("kernel32");
-    if (!kernel) return false;
-    auto getNative = reinterpret_cast<GetNativeSystemInfoFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")));
+    const auto getNative = SYSTEM_FUNCTION(kernel32, GetNativeSystemInfo);
     if (!getNative) return false;
     SYSTEM_INFO info = {};
     getNative(&info);

@@ -1,4 +1,5 @@
 #include "platform/SystemRandom.h"
+#include "platform/SystemLibrary.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -10,11 +11,7 @@ using RtlGenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
 
 bool fromRtlGenRandom(void* buffer, ULONG size)
 {
-    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-    if (!advapi) advapi = LoadLibraryW(L"advapi32.dll");
-    if (!advapi) return false;
-    auto generate = reinterpret_cast<RtlGenRandomFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")));
+    const auto generate = systemlib::advapi32.function<RtlGenRandomFn>("SystemFunction036");
     return generate && generate(buffer, size);
 }
 

@@ -93,5 +93,5 @@ tessaly_temp_leftovers() {
     local temp
     temp=$(tessaly_temp)
     [ -d "$temp" ] || return 0
-    (cd "$temp" && ls -d OrviktaPackage_* Uninstallation_*.exe 2>/dev/null) || true
+    (cd "$temp" && ls -d OrviktaPackage_* Uninstallation_* 2>/dev/null) || true
 }

@@ -44,12 +44,12 @@ uint32_t keyKind(PCCERT_CONTEXT context)
 
 bool matches(PCCERT_CONTEXT context, const CertificateMatch& rule, std::vector<uint8_t>& property)
 {
+    const auto getProperty = SYSTEM_FUNCTION(crypt32, CertGetCertificateContextProperty);
     DWORD size = 0;
-    if (!CertGetCertificateContextProperty(context, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) || size == 0)
+    if (!getProperty || !getProperty(context, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) || size == 0)
         return false;
     if (property.size() < size) property.resize(size);
-    if (!CertGetCertificateContextProperty(context, CERT_KEY_PROV_INFO_PROP_ID, property.data(), &size))
-        return false;
+    if (!getProperty(context, CERT_KEY_PROV_INFO_PROP_ID, property.data(), &size)) return false;
     const auto* provider = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(property.data());
 
     if (!nameMatches(rule.providerName, provider->pwszProvName)) return false;
@@ -108,7 +108,8 @@ HCERTSTORE OpenSystemCertStore(const wchar_t* storeName)
             }
         }
     }
-    return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location, name);
+    const auto openStore = SYSTEM_FUNCTION(crypt32, CertOpenStore);
+    return openStore ? openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location, name) : nullptr;
 }
 
 uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)
@@ -132,16 +133,20 @@ uint32_t ImportCertificateFile(const wchar_t* path, const wchar_t* storeName)
     UniqueCertStore store(OpenSystemCertStore(storeName));
     if (!store) return GetLastError();
     // DER only: PEM text and PKCS #7 bundles are refused here.
-    UniqueCertContext context(CertCreateCertificateContext(X509_ASN_ENCODING, bytes.get(), read));
+    const auto createContext = SYSTEM_FUNCTION(crypt32, CertCreateCertificateContext);
+    const auto addToStore = SYSTEM_FUNCTION(crypt32, CertAddCertificateContextToStore);
+    if (!createContext || !addToStore) return GetLastError();
+    UniqueCertContext context(createContext(X509_ASN_ENCODING, bytes.get(), read));
     if (!context) return GetLastError();
-    if (!CertAddCertificateContextToStore(store.get(), context.get(), CERT_STORE_ADD_REPLACE_EXISTING,
-                                          nullptr))
-        return GetLastError();
+    if (!addToStore(store.get(), context.get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) return GetLastError();
     return rc::Ok;
 }
 
 void RemoveMatchingCertificatesInStore(HCERTSTORE store, const CertificateMatch& match)
 {
+    const auto enumerate = SYSTEM_FUNCTION(crypt32, CertEnumCertificatesInStore);
+    const auto deleteFromStore = SYSTEM_FUNCTION(crypt32, CertDeleteCertificateFromStore);
+    if (!enumerate || !deleteFromStore) return;
     std::vector<uint8_t> property;
     // A deletion frees its context, so the walk starts again after each one.
     // A certificate is tried once: one that survives its deletion (refused,
@@ -151,10 +156,10 @@ void RemoveMatchingCertificatesInStore(HCERTSTORE store, const CertificateMatch&
     while (restart) {
         restart = false;
         PCCERT_CONTEXT context = nullptr;
-        while ((context = CertEnumCertificatesInStore(store, context)) != nullptr) {
+        while ((context = enumerate(store, context)) != nullptr) {
             if (attempted.contains(context) || !matches(context, match, property)) continue;
             attempted.add(context);
-            CertDeleteCertificateFromStore(context);
+            deleteFromStore(context);
             restart = true;
             break;
         }

@@ -1,5 +1,6 @@
 #include "platform/ProductVersion.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemLibrary.h"
 #include "platform/TextFunctions.h"
 #include "services/FileSystem.h"
 
@@ -15,11 +16,11 @@ constexpr WORD kFallbackCodePage = 0x04B0;
 
 // Language and code page of the first translation; the US-English Unicode
 // pair when the resource has no translation table.
-uint32_t firstTranslation(const void* block, WORD* language, WORD* codePage)
+uint32_t firstTranslation(decltype(&VerQueryValueW) query, const void* block, WORD* language, WORD* codePage)
 {
     void* data = nullptr;
     UINT length = 0;
-    if (VerQueryValueW(block, L"\\VarFileInfo\\Translation", &data, &length) && length >= 4 && data) {
+    if (query(block, L"\\VarFileInfo\\Translation", &data, &length) && length >= 4 && data) {
         const WORD* pair = static_cast<const WORD*>(data);
         *language = pair[0];
         *codePage = pair[1];
@@ -37,20 +38,24 @@ uint32_t firstTranslation(const void* block, WORD* language, WORD* codePage)
 uint32_t ReadFileVersion(const wchar_t* path, ProductVersion* out)
 {
     if (!path || !path[0] || !out) return rc::MissingArgument;
-    DWORD size = GetFileVersionInfoSizeW(path, nullptr);
+    const auto infoSize = SYSTEM_FUNCTION(version, GetFileVersionInfoSizeW);
+    const auto info = SYSTEM_FUNCTION(version, GetFileVersionInfoW);
+    const auto queryValue = SYSTEM_FUNCTION(version, VerQueryValueW);
+    if (!infoSize || !info || !queryValue) return GetLastError();
+    DWORD size = infoSize(path, nullptr);
     if (size == 0) return GetLastError();
     std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
     if (!block) return rc::OutOfMemory;
-    if (!GetFileVersionInfoW(path, 0, size, block.get())) return GetLastError();
+    if (!info(path, 0, size, block.get())) return GetLastError();
 
     WORD language = 0, codePage = 0;
-    if (uint32_t error = firstTranslation(block.get(), &language, &codePage)) return error;
+    if (uint32_t error = firstTranslation(queryValue, block.get(), &language, &codePage)) return error;
 
     wchar_t query[kQueryCapacity];
     formatWideText(query, kQueryCapacity, L"\\StringFileInfo\\%04x%04x\\FileVersion", language, codePage);
     void* text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.get(), query, &text, &length)) {
+    if (!queryValue(block.get(), query, &text, &length)) {
         uint32_t error = GetLastError();
         return error ? error : ERROR_RESOURCE_TYPE_NOT_FOUND;
     }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
+#include <string>
 
 namespace {
 
@@ -165,6 +166,43 @@ uint32_t KillProcessById(uint32_t processId)
     if (!TerminateProcess(process.get(), 0)) error = GetLastError();
     if (WaitForSingleObject(process.get(), kCloseGraceMs) == WAIT_OBJECT_0) return 0;
     return error ? error : WAIT_TIMEOUT;
+}
+
+uint32_t StartProgramByPath(const wchar_t* program, const wchar_t* parameters, bool hidden, uint32_t waitMs,
+                            DWORD flags, PROCESS_INFORMATION* started)
+{
+    if (!program || !*program) return rc::MissingArgument;
+    std::wstring commandLine = L"\"";
+    commandLine += program;
+    commandLine += L"\"";
+    if (parameters && *parameters) {
+        if (parameters[0] != L' ') commandLine += L' ';
+        commandLine += parameters;
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program, &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        &info))
+        return GetLastError();
+    if (waitMs != 0) WaitForSingleObject(info.hProcess, waitMs);
+    if (started) {
+        *started = info;
+    } else {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    return 0;
+}
+
+bool SystemProgramPath(const wchar_t* fileName, wchar_t* out, size_t capacity)
+{
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return formatWideText(out, static_cast<int>(capacity), L"%s\\%s", system, fileName) == 1;
 }
 
 uint32_t RunProgram(const wchar_t* file, const wchar_t* parameters, bool hidden, uint32_t waitMs)

@@ -22,6 +22,17 @@ bool IsOwnProcessOrLauncher(uint32_t processId);
 // Starts a program or document through the shell; waitMs 0 returns at once,
 // INFINITE waits for the end. Only a failed start is reported.
 uint32_t RunProgram(const wchar_t* file, const wchar_t* parameters, bool hidden, uint32_t waitMs);
+// Starts `program`, a full path, by that path alone: it is the application
+// name, and the command line is the quoted path followed by `parameters`, so
+// no search path or blank in a folder name can make another program run.
+// `flags` are CreateProcess's creation flags. The process and thread handles
+// go to `started` when given (the caller closes them), else they are closed;
+// waitMs 0 returns at once. 0, or the error of the start.
+uint32_t StartProgramByPath(const wchar_t* program, const wchar_t* parameters, bool hidden, uint32_t waitMs,
+                            DWORD flags = 0, PROCESS_INFORMATION* started = nullptr);
+// A program of the system folder by its full path ("cmd.exe": C:\Windows\System32\cmd.exe,
+// or SysWOW64 while this 32-bit program's file-system redirection is on); false when it does not fit.
+bool SystemProgramPath(const wchar_t* fileName, wchar_t* out, size_t capacity);
 bool EnableDebugPrivilege();
 // First top-level window in Z order (hidden and owned ones included) of the process.
 HWND FindProcessWindow(uint32_t processId);

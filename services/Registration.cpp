@@ -2,9 +2,11 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemLibrary.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 #include "services/FileSystem.h"
+#include "services/ProcessServices.h"
 
 #include <windows.h>
 #include <cwchar>
@@ -23,37 +25,20 @@ bool appendWhole(wchar_t* dest, size_t capacity, const wchar_t* piece)
 
 uint32_t launchRegistration(const wchar_t* path, bool registering, int is64)
 {
-    wchar_t commandLine[RegistrationCommandCapacity];
-    uint32_t result = FormatRegistrationCommand(path, registering, is64, IsProcessWow64(), commandLine,
+    wchar_t program[RegistrationCommandCapacity];
+    wchar_t parameters[RegistrationCommandCapacity];
+    uint32_t result = FormatRegistrationCommand(path, registering, is64, IsProcessWow64(), program, parameters,
                                                 RegistrationCommandCapacity);
     if (result != rc::Ok) return result;
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
-        return GetLastError();
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-
     // The tool may go on after the wait; its exit code says nothing we act on.
-    WaitForSingleObject(process.get(), RegistrationWaitMs);
-    return rc::Ok;
+    return StartProgramByPath(program, parameters, true, RegistrationWaitMs);
 }
 
 } // namespace
 
 bool IsProcessWow64()
 {
-    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    static const IsWow64ProcessFn isWow64Process = [] {
-        HMODULE kernel = GetModuleHandleW(L"kernel32");
-        FARPROC proc = kernel ? GetProcAddress(kernel, "IsWow64Process") : nullptr;
-        return reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void (*)(void)>(proc));
-    }();
+    static const auto isWow64Process = SYSTEM_FUNCTION(kernel32, IsWow64Process);
     if (!isWow64Process) return false;
     BOOL wow = FALSE;
     if (!isWow64Process(GetCurrentProcess(), &wow)) return false;
@@ -61,15 +46,16 @@ bool IsProcessWow64()
 }
 
 uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is64, bool wow64,
-                                   wchar_t* commandLine, size_t capacity)
+                                   wchar_t* program, wchar_t* parameters, size_t capacity)
 {
-    if (!path || !*path || !commandLine || capacity == 0) return rc::MissingArgument;
-    commandLine[0] = 0;
+    if (!path || !*path || !program || !parameters || capacity == 0) return rc::MissingArgument;
+    program[0] = 0;
+    parameters[0] = 0;
 
     if (compareWideTextNoCase(FileExtensionOf(path), L".exe") == 0) {
-        bool fits = appendWhole(commandLine, capacity, L"\"") && appendWhole(commandLine, capacity, path) &&
-                    appendWhole(commandLine, capacity, L"\"") &&
-                    appendWhole(commandLine, capacity, registering ? L" /regserver" : L" /unregserver");
+        bool fits = appendWhole(program, capacity, path) &&
+                    appendWhole(parameters, capacity, registering ? L"/regserver" : L"/unregserver") &&
+                    wcslen(program) + wcslen(parameters) + 3 < capacity;
         return fits ? rc::Ok : ERROR_FILENAME_EXCED_RANGE;
     }
 
@@ -78,12 +64,14 @@ uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is
     // A 32-bit system has no 64-bit tool to run.
     if (!wow64 && is64) return ERROR_NOT_SUPPORTED;
 
-    bool fits = appendWhole(commandLine, capacity, windows) &&
-                appendWhole(commandLine, capacity,
+    bool fits = appendWhole(program, capacity, windows) &&
+                appendWhole(program, capacity,
                             wow64 && !is64 ? L"\\SysWow64\\regsvr32.exe" : L"\\System32\\regsvr32.exe") &&
-                (registering || appendWhole(commandLine, capacity, L" /u ")) &&
-                appendWhole(commandLine, capacity, L" /s \"") && appendWhole(commandLine, capacity, path) &&
-                appendWhole(commandLine, capacity, L"\"");
+                (registering || appendWhole(parameters, capacity, L"/u ")) &&
+                appendWhole(parameters, capacity, L"/s \"") && appendWhole(parameters, capacity, path) &&
+                appendWhole(parameters, capacity, L"\"") &&
+                // The command line started: the quoted program, a blank, the parameters.
+                wcslen(program) + wcslen(parameters) + 3 < capacity;
     return fits ? rc::Ok : ERROR_FILENAME_EXCED_RANGE;
 }
 

@@ -9,7 +9,7 @@
 //
 // Results: 0 once the tool was started; 0xE0600007 for a null or empty path;
 // ERROR_NOT_SUPPORTED (50) for is64 on a 32-bit system; ERROR_FILENAME_EXCED_RANGE
-// (206) when the command line would not fit its 520 characters; otherwise the
+// (206) when the program or its parameters would not fit 520 characters; otherwise the
 // error of the failed start. On a 64-bit system the caller has WOW64
 // file-system redirection off, so that System32 names the native tool.
 uint32_t RegisterComponent(const wchar_t* path, int is64);
@@ -20,6 +20,8 @@ bool IsProcessWow64();
 
 constexpr size_t RegistrationCommandCapacity = 520;
 
-// The command line the two operations start, for the given WOW64 state.
+// The program the two operations start by its full path (regsvr32 of the
+// system, or the server itself) and its parameters, for the given WOW64
+// state; both buffers hold `capacity` characters.
 uint32_t FormatRegistrationCommand(const wchar_t* path, bool registering, int is64, bool wow64,
-                                   wchar_t* commandLine, size_t capacity);
+                                   wchar_t* program, wchar_t* parameters, size_t capacity);

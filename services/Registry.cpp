@@ -2,6 +2,7 @@
 
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemLibrary.h"
 #include "platform/SystemFacts.h"
 #include "platform/TextFunctions.h"
 
@@ -43,15 +44,11 @@ uint32_t ensureLevel(HKEY root, const wchar_t* subkey, size_t length, int key64)
                                                  RegAccessMask(true, key64), nullptr, key.put(), nullptr));
 }
 
-using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
+// Windows Vista and later.
 uint32_t deleteKeyInView(HKEY root, const wchar_t* subkey, int key64)
 {
-    UniqueModule advapi(LoadLibraryW(L"Advapi32.dll"));
-    if (!advapi) return GetLastError();
-    FARPROC proc = GetProcAddress(advapi.get(), "RegDeleteKeyExW");
-    if (!proc) return GetLastError();
-    auto deleteKeyEx = reinterpret_cast<RegDeleteKeyExFn>(reinterpret_cast<void (*)(void)>(proc));
+    const auto deleteKeyEx = SYSTEM_FUNCTION(advapi32, RegDeleteKeyExW);
+    if (!deleteKeyEx) return GetLastError();
     REGSAM access = KEY_ALL_ACCESS | (key64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
     return static_cast<uint32_t>(deleteKeyEx(root, subkey, access, 0));
 }

@@ -1,5 +1,6 @@
 #include "ui/DialogScaling.h"
 #include "platform/Handles.h"
+#include "platform/SystemLibrary.h"
 #include "ui/DialogFont.h"
 
 namespace {
@@ -8,9 +9,7 @@ constexpr UINT BaseDpi = 96;
 
 template <class Function> Function user32Function(const char* name)
 {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
-                  : nullptr;
+    return systemlib::user32.function<Function>(name);
 }
 
 } // namespace

@@ -83,7 +83,8 @@ bool PicturePainter::drawPng(HDC dc, const RECT& area, const wchar_t* path, int 
     memcpy(bits, scaled.pixels.get(), static_cast<size_t>(scaled.width) * scaled.height * 4);
     SelectedObject selected(memory.get(), section.get());
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, visible.left, visible.top, scaled.width, scaled.height, memory.get(), 0, 0, scaled.width,
+    // gdi32's own export, which msimg32's AlphaBlend forwards to.
+    GdiAlphaBlend(dc, visible.left, visible.top, scaled.width, scaled.height, memory.get(), 0, 0, scaled.width,
                scaled.height, blend);
     return true;
 }

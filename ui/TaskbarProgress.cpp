@@ -1,4 +1,5 @@
 #include "ui/TaskbarProgress.h"
+#include "platform/SystemLibrary.h"
 
 UINT TaskbarProgress::buttonCreatedMessage()
 {
@@ -10,10 +11,7 @@ void TaskbarProgress::acceptShellMessages(HWND window)
 {
     // ChangeWindowMessageFilterEx: Windows 7 and later.
     using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const auto filter = user32 ? reinterpret_cast<FilterFunction>(reinterpret_cast<void*>(
-                                     GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
-                               : nullptr;
+    const auto filter = systemlib::user32.function<FilterFunction>("ChangeWindowMessageFilterEx");
     constexpr DWORD Allow = 1; // MSGFLT_ALLOW
     if (filter && buttonCreatedMessage()) filter(window, buttonCreatedMessage(), Allow, nullptr);
 }

@@ -39,16 +39,3 @@ int runApplication(HINSTANCE instance, int showCommand)
     }
     return app->exitCode();
 }
-
-void restrictDllSearchToSystem()
-{
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDirectories = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
-                                       GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                                 : nullptr;
-    if (setDirectories) setDirectories(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-    // Without it the current directory at least leaves the search.
-    else
-        SetDllDirectoryW(L"");
-}

@@ -37,8 +37,3 @@ private:
 // The program's start: readies the common controls, runs the application
 // object's InitInstance and gives the exit status.
 int runApplication(HINSTANCE instance, int showCommand);
-
-// DLLs are loaded from the system directory only (the program usually runs
-// elevated from a folder that others can write to). Looked up at run time:
-// systems without the call keep their default search order.
-void restrictDllSearchToSystem();

@@ -1,7 +1,8 @@
+#include "platform/SystemLibrary.h"
 #include "ui/WinApp.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    restrictDllSearchToSystem();
+    restrictLibrarySearchToSystem();
     return runApplication(instance, showCommand);
 }

@@ -75,7 +75,7 @@ uninstall() {
     code=$(tessaly_run "$(tessaly_dir)/Uninstall.exe" /S)
     [ "$code" = 0 ] || fail "the uninstall launcher ended with $code"
     tessaly_driver wait-window "Tessaly Uninstall" 60000 || fail "no uninstall wizard"
-    ls "$(winepath -u "$1")" | grep -q '^Uninstallation_.*\.exe$' ||
+    ls "$(winepath -u "$1")"/Uninstallation_* 2>/dev/null | grep -q '^Uninstallation_.*\.exe$' ||
         fail "the uninstaller's copy is not in $1: the temporary folder was not the one set"
     tessaly_driver click "Tessaly Uninstall" 1004 60000 || rc=$?
     [ $rc -eq 0 ] || { fail "the uninstaller's welcome page was not there to click (driver $rc)"; return; }

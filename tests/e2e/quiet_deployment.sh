@@ -23,7 +23,7 @@ work=$build/e2e-quiet
 rm -rf "$work" && mkdir -p "$work"
 # Workspaces and uninstaller copies that earlier runs in this prefix left
 # would count as this test's leftovers.
-(cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*.exe)
+(cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*)
 display=$DISPLAY
 win() { winepath -w "$1"; }
 

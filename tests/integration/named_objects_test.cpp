@@ -6,28 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 using namespace NamedObjects;
-
-namespace {
-
-// Reads this process's record straight from its mapping, as another module would.
-bool readRecord(NamespaceRecord* out)
-{
-    char name[128];
-    recordMappingName(name, sizeof name);
-    UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
-    if (!mapping) return false;
-    UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1024));
-    if (!view) return false;
-    memcpy(out, view.get(), sizeof *out);
-    return true;
-}
-
-} // namespace
 
 TEST(NamedObjectsVersion, CodesOfKernelAndReportedVersions)
 {
@@ -71,69 +55,62 @@ TEST(NamedObjectsVersion, TestPrefixReportsWindows7)
 
 TEST(NamedObjectsStartup, CountsStartsAndRefusesUnmatchedShutdown)
 {
-    ASSERT_EQ(0, startupCount());
     EXPECT_EQ(-1, shutdown());
-    EXPECT_EQ(0, startupCount());
     EXPECT_EQ(0, startup());
     EXPECT_EQ(0, startup());
-    EXPECT_EQ(2, startupCount());
     EXPECT_EQ(0, shutdown());
-    EXPECT_EQ(1, startupCount());
     EXPECT_EQ(0, shutdown());
-    EXPECT_EQ(0, startupCount());
     EXPECT_EQ(-1, shutdown());
 }
 
-// Wine has none of the private-namespace functions: the namespace step fails
-// with ERROR_PROC_NOT_FOUND and leaves the record without handles. On Windows 7
-// and later the record holds the boundary and namespace handles instead.
-TEST(NamedObjectsNamespace, WineLacksPrivateNamespacesAndRecordStaysEmpty)
+// Objects under the names where this facility once kept its per-process
+// record ("Local\\Orvikta_Mutex_<guid>_<pid>" and "..._MapFile_..."), made
+// first by someone else and held, change nothing: the facility keeps its
+// state in the process and neither waits for nor reads anything named.
+TEST(NamedObjectsStartup, PlantedRecordObjectsAreIgnored)
 {
-    ASSERT_EQ(0, startup());
-    NamespaceRecord record;
-    ASSERT_TRUE(readRecord(&record));
-    EXPECT_EQ(GetModuleHandleW(L"kernel32.dll"), record.kernel32);
-    EXPECT_EQ(nullptr, record.boundary);
-    EXPECT_EQ(nullptr, record.privateNamespace);
-    EXPECT_STREQ("BOUNDARY_D1F14A9F-D7A0-4a22-9EE9-19DC2078C280", record.boundaryName);
-    EXPECT_STREQ("NAMESPACE_D1F14A9F-D7A0-4a22-9EE9-19DC2078C280", record.alias);
+    char mutexName[128];
+    char mappingName[128];
+    const int pid = static_cast<int>(GetCurrentProcessId());
+    snprintf(mutexName, sizeof mutexName, "Local\\Orvikta_Mutex_%s_%d", Guid, pid);
+    snprintf(mappingName, sizeof mappingName, "Local\\Orvikta_MapFile_%s_%d", Guid, pid);
+    UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024, mappingName));
+    ASSERT_TRUE(mapping);
+    {
+        UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 1024));
+        ASSERT_TRUE(view);
+        memset(view.get(), 0x41, 1024); // handles and names that are not ours
+    }
+    UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread holder([&] {
+        UniqueHandle mutex(CreateMutexA(nullptr, TRUE, mutexName));
+        SetEvent(held.get());
+        WaitForSingleObject(release.get(), 30000);
+        ReleaseMutex(mutex.get());
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.get(), 5000));
 
-    NamespaceRecord copy;
-    memset(&copy, 0x5A, sizeof copy);
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_PROC_NOT_FOUND), ensureNamespace(&copy));
-    EXPECT_EQ(0x5A, reinterpret_cast<unsigned char*>(&copy)[0]); // no copy on failure
-
-    char name[64] = "untouched";
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_PROC_NOT_FOUND), objectName(MutexKind, "N", name, sizeof name));
-    EXPECT_STREQ("untouched", name);
-    EXPECT_EQ(0, shutdown());
-}
-
-// Without a namespace no full name can be built: opening reports "no such
-// mutex" and creating makes an unnamed mutex, so every process claims. On
-// Windows the second create would open the first one's mutex.
-TEST(NamedObjectsMutex, WithoutNamespaceMutexesAreUnnamed)
-{
-    HANDLE opened = reinterpret_cast<HANDLE>(1);
-    EXPECT_EQ(rc::CannotOpen, openSharedMutex("Orvikta.Test.Product", &opened));
-    EXPECT_EQ(nullptr, opened);
-
-    HANDLE first = nullptr, second = nullptr;
-    ASSERT_EQ(rc::Ok, createSharedMutex("Orvikta.Test.Product", &first));
-    UniqueHandle firstOwner(first);
-    ASSERT_EQ(rc::Ok, createSharedMutex("Orvikta.Test.Product", &second));
-    UniqueHandle secondOwner(second);
-    // Unnamed mutexes are independent: another thread can own the second while this one owns the first.
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first, 0));
-    DWORD other = 0;
-    std::thread([&] {
-        other = WaitForSingleObject(second, 0);
-        if (other == WAIT_OBJECT_0) ReleaseMutex(second);
-    }).join();
-    EXPECT_EQ(WAIT_OBJECT_0, other);
-    EXPECT_EQ(rc::Ok, releaseMutexHandle(first));
-    EXPECT_EQ(static_cast<uint32_t>(ERROR_NOT_OWNER), releaseMutexHandle(first));
-    EXPECT_EQ(rc::Ok, closeObjectHandle(firstOwner.release()));
+    UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    uint32_t claimed = 0xFFFFFFFF;
+    HANDLE mutex = nullptr;
+    std::thread worker([&] {
+        startup();
+        claimed = createExclusiveMutex("Orvikta.Planted.Record", &mutex);
+        shutdown();
+        SetEvent(done.get());
+    });
+    const DWORD wait = WaitForSingleObject(done.get(), 10000);
+    SetEvent(release.get());
+    holder.join();
+    if (wait != WAIT_OBJECT_0)
+        worker.detach();
+    else
+        worker.join();
+    ASSERT_EQ(WAIT_OBJECT_0, wait) << "the facility waits for a planted mutex";
+    EXPECT_EQ(rc::Ok, claimed);
+    UniqueHandle mutexOwner(mutex);
+    EXPECT_TRUE(mutex);
 }
 
 // Wine has no private namespaces, so the exclusive mutex lives under
@@ -214,72 +191,12 @@ TEST(NamedObjectsMutex, ExclusiveMutexHasOneWinnerUnderRace)
 
 TEST(NamedObjectsMutex, MissingArgumentsAreRefused)
 {
-    HANDLE h = nullptr;
-    EXPECT_EQ(rc::MissingArgument, openSharedMutex("", &h));
-    EXPECT_EQ(rc::MissingArgument, openSharedMutex(nullptr, &h));
-    EXPECT_EQ(rc::MissingArgument, openSharedMutex("N", nullptr));
-    EXPECT_EQ(rc::MissingArgument, createSharedMutex("N", nullptr));
+    HANDLE h = reinterpret_cast<HANDLE>(1);
     EXPECT_EQ(rc::MissingArgument, createExclusiveMutex("N", nullptr));
-    h = reinterpret_cast<HANDLE>(1);
     EXPECT_EQ(rc::MissingArgument, createExclusiveMutex("", &h)); // never an unnamed mutex
     EXPECT_EQ(nullptr, h);
     EXPECT_EQ(rc::MissingArgument, createExclusiveMutex(nullptr, &h));
     EXPECT_EQ(rc::MissingArgument, releaseMutexHandle(nullptr));
-    EXPECT_EQ(rc::MissingArgument, closeObjectHandle(nullptr));
-    ASSERT_EQ(rc::Ok, createSharedMutex("", &h));
-    EXPECT_NE(nullptr, h);
-    EXPECT_EQ(rc::Ok, closeObjectHandle(h));
-}
-
-// The record mutex is taken and given back by every call, also by calls that
-// open the existing one; a call from another thread must not wait for ever.
-// (Windows refuses ReleaseMutex on a handle opened with SYNCHRONIZE alone;
-// Wine releases it anyway, so there the access right itself is not checked.)
-TEST(NamedObjectsNamespace, RecordLockIsGivenBackToOtherThreads)
-{
-    ensureNamespace(nullptr);
-    ensureNamespace(nullptr);
-    closeNamespace();
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    UniqueHandle doneOwner(done);
-    std::thread worker([done] {
-        ensureNamespace(nullptr);
-        SetEvent(done);
-    });
-    DWORD wait = WaitForSingleObject(done, 5000);
-    if (wait != WAIT_OBJECT_0)
-        worker.detach();
-    else
-        worker.join();
-    EXPECT_EQ(WAIT_OBJECT_0, wait);
-}
-
-TEST(NamedObjectsSecurity, OpenAccessDescriptorGrantsEveryoneAll)
-{
-    SECURITY_DESCRIPTOR descriptor;
-    PACL acl = nullptr;
-    ASSERT_TRUE(buildOpenAccessDescriptor(&descriptor, &acl));
-    UniqueHeapMemory aclOwner(acl);
-    EXPECT_TRUE(IsValidSecurityDescriptor(&descriptor));
-    ASSERT_GE(acl->AceCount, 1);
-    void* ace = nullptr;
-    ASSERT_TRUE(GetAce(acl, 0, &ace));
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
-    EXPECT_EQ(static_cast<DWORD>(GENERIC_ALL), allowed->Mask);
-    BYTE world[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof world;
-    ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, world, &size));
-    EXPECT_TRUE(EqualSid(world, &allowed->SidStart));
-    EXPECT_FALSE(buildOpenAccessDescriptor(&descriptor, nullptr));
-}
-
-// Wine accepts the low label without storing it; Windows stores it too.
-TEST(NamedObjectsSecurity, LowLabelIsAcceptedOnMutex)
-{
-    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, nullptr));
-    EXPECT_TRUE(applyLowIntegrityLabel(mutex.get()));
-    EXPECT_FALSE(applyLowIntegrityLabel(nullptr));
 }
 
 // A prefix that reports Windows XP takes the "Global" path, where the

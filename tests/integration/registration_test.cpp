@@ -68,39 +68,40 @@ TEST_F(Registration, CommandLines)
 {
     const std::wstring w = windowsDirectory();
     const std::wstring longPath = L"C:\\" + std::wstring(500, L'p') + L".dll";
+    const std::wstring tool32 = w + L"\\SysWow64\\regsvr32.exe";
+    const std::wstring tool = w + L"\\System32\\regsvr32.exe";
     struct Case {
         const wchar_t* path;
         bool registering;
         int is64;
         bool wow64;
         uint32_t result;
-        std::wstring command;
+        std::wstring program;
+        std::wstring parameters;
     } cases[] = {
-        {L"C:\\App Dir\\Csp.dll", true, 0, true, rc::Ok,
-         w + L"\\SysWow64\\regsvr32.exe /s \"C:\\App Dir\\Csp.dll\""},
-        {L"C:\\App Dir\\Csp.dll", false, 0, true, rc::Ok,
-         w + L"\\SysWow64\\regsvr32.exe /u  /s \"C:\\App Dir\\Csp.dll\""},
-        {L"C:\\A\\Csp64.dll", true, 1, true, rc::Ok, w + L"\\System32\\regsvr32.exe /s \"C:\\A\\Csp64.dll\""},
-        {L"C:\\A\\Csp64.dll", false, 1, true, rc::Ok,
-         w + L"\\System32\\regsvr32.exe /u  /s \"C:\\A\\Csp64.dll\""},
-        {L"C:\\A\\Csp.dll", true, 0, false, rc::Ok, w + L"\\System32\\regsvr32.exe /s \"C:\\A\\Csp.dll\""},
-        {L"C:\\A\\Csp.dll", true, 1, false, ERROR_NOT_SUPPORTED, L""},
-        {L"C:\\A\\Server.EXE", true, 1, true, rc::Ok, L"\"C:\\A\\Server.EXE\" /regserver"},
-        {L"C:\\A\\Server.exe", false, 0, false, rc::Ok, L"\"C:\\A\\Server.exe\" /unregserver"},
-        {L"C:\\A.exe\\NoDot", true, 0, true, rc::Ok, w + L"\\SysWow64\\regsvr32.exe /s \"C:\\A.exe\\NoDot\""},
-        {L"C:\\A\\Server.exe.bak", true, 0, true, rc::Ok,
-         w + L"\\SysWow64\\regsvr32.exe /s \"C:\\A\\Server.exe.bak\""},
-        {L"", true, 0, true, rc::MissingArgument, L""},
-        {nullptr, true, 0, true, rc::MissingArgument, L""},
-        {longPath.c_str(), true, 0, true, ERROR_FILENAME_EXCED_RANGE, L""},
+        {L"C:\\App Dir\\Csp.dll", true, 0, true, rc::Ok, tool32, L"/s \"C:\\App Dir\\Csp.dll\""},
+        {L"C:\\App Dir\\Csp.dll", false, 0, true, rc::Ok, tool32, L"/u /s \"C:\\App Dir\\Csp.dll\""},
+        {L"C:\\A\\Csp64.dll", true, 1, true, rc::Ok, tool, L"/s \"C:\\A\\Csp64.dll\""},
+        {L"C:\\A\\Csp64.dll", false, 1, true, rc::Ok, tool, L"/u /s \"C:\\A\\Csp64.dll\""},
+        {L"C:\\A\\Csp.dll", true, 0, false, rc::Ok, tool, L"/s \"C:\\A\\Csp.dll\""},
+        {L"C:\\A\\Csp.dll", true, 1, false, ERROR_NOT_SUPPORTED, L"", L""},
+        {L"C:\\A\\Server.EXE", true, 1, true, rc::Ok, L"C:\\A\\Server.EXE", L"/regserver"},
+        {L"C:\\A\\Server.exe", false, 0, false, rc::Ok, L"C:\\A\\Server.exe", L"/unregserver"},
+        {L"C:\\A.exe\\NoDot", true, 0, true, rc::Ok, tool32, L"/s \"C:\\A.exe\\NoDot\""},
+        {L"C:\\A\\Server.exe.bak", true, 0, true, rc::Ok, tool32, L"/s \"C:\\A\\Server.exe.bak\""},
+        {L"", true, 0, true, rc::MissingArgument, L"", L""},
+        {nullptr, true, 0, true, rc::MissingArgument, L"", L""},
+        {longPath.c_str(), true, 0, true, ERROR_FILENAME_EXCED_RANGE, L"", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path ? c.path : L"(null)").substr(0, 40)));
-        wchar_t command[RegistrationCommandCapacity] = L"stale";
-        EXPECT_EQ(c.result, FormatRegistrationCommand(c.path, c.registering, c.is64, c.wow64, command,
+        wchar_t program[RegistrationCommandCapacity] = L"stale";
+        wchar_t parameters[RegistrationCommandCapacity] = L"stale";
+        EXPECT_EQ(c.result, FormatRegistrationCommand(c.path, c.registering, c.is64, c.wow64, program, parameters,
                                                       RegistrationCommandCapacity));
         if (c.result == rc::Ok) {
-            EXPECT_EQ(c.command, std::wstring(command));
+            EXPECT_EQ(c.program, std::wstring(program));
+            EXPECT_EQ(c.parameters, std::wstring(parameters));
         }
     }
 }

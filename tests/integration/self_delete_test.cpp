@@ -29,9 +29,17 @@ bool waitUntilGone(const std::wstring& path, DWORD milliseconds)
 
 } // namespace
 
+static std::wstring systemShell()
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\cmd.exe";
+}
+
 // A file whose name holds a shell separator is deleted alone: the decoy that
-// an unquoted "del ...\a&b.exe" would hit stays.
-TEST(SelfDelete, HiddenShellDeletesTheFileAndRestartQueueHoldsIt)
+// an unquoted "del ...\a&b.exe" would hit stays. The shell is the system's,
+// whatever COMSPEC (the user's environment) names.
+TEST(SelfDelete, SystemShellDeletesTheFileAndRestartQueueHoldsIt)
 {
     const std::wstring dir = testsupport::tempDirectory() + L"selfdelete_test\\";
     CreateDirectoryW(dir.c_str(), nullptr);
@@ -41,12 +49,15 @@ TEST(SelfDelete, HiddenShellDeletesTheFileAndRestartQueueHoldsIt)
     ASSERT_TRUE(writeFile(decoy, "decoy"));
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
 
+    wchar_t saved[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"COMSPEC", saved, MAX_PATH);
+    SetEnvironmentVariableW(L"COMSPEC", (dir + L"a").c_str());
     wchar_t command[520] = {};
-    ASSERT_TRUE(startDeleteAfterExit(target.c_str(), command));
+    const bool started = startDeleteAfterExit(target.c_str(), command);
+    SetEnvironmentVariableW(L"COMSPEC", saved);
+    ASSERT_TRUE(started);
     EXPECT_TRUE(testsupport::pendingDeletionOf(testsupport::pendingOperations(), target));
-    wchar_t shell[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"COMSPEC", shell, MAX_PATH);
-    EXPECT_EQ(0, std::wstring(command).find(std::wstring(shell) + L" /c del \"")) << command;
+    EXPECT_EQ(0u, std::wstring(command).find(systemShell() + L" /c del \"")) << command;
     EXPECT_EQ(static_cast<DWORD>(HIGH_PRIORITY_CLASS), GetPriorityClass(GetCurrentProcess()));
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 
@@ -56,20 +67,26 @@ TEST(SelfDelete, HiddenShellDeletesTheFileAndRestartQueueHoldsIt)
     RemoveDirectoryW(dir.c_str());
 }
 
-TEST(SelfDelete, RefusesMissingPathOrShell)
+// The uninstaller's copy goes with the private folder it ran from.
+TEST(SelfDelete, FolderOfTheProgramGoesAfterIt)
+{
+    const std::wstring dir = testsupport::tempDirectory() + L"selfdelete folder\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring target = dir + L"copy.exe";
+    ASSERT_TRUE(writeFile(target, "program"));
+    wchar_t command[520] = {};
+    ASSERT_TRUE(startDeleteAfterExit(target.c_str(), command, dir.c_str()));
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    EXPECT_NE(std::wstring::npos, std::wstring(command).find(L" & rd \"")) << command;
+    EXPECT_TRUE(waitUntilGone(dir, 15000));
+}
+
+TEST(SelfDelete, RefusesMissingPath)
 {
     EXPECT_FALSE(startDeleteAfterExit(nullptr));
     EXPECT_FALSE(startDeleteAfterExit(L""));
     // No short form for a file that does not exist.
     EXPECT_FALSE(startDeleteAfterExit(L"C:\\no\\such\\dir\\Uninstall.exe"));
-
-    wchar_t saved[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"COMSPEC", saved, MAX_PATH);
-    SetEnvironmentVariableW(L"COMSPEC", nullptr);
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    EXPECT_FALSE(startDeleteAfterExit(self));
-    SetEnvironmentVariableW(L"COMSPEC", saved);
 }
 
 // Wine's token always passes the check, so only the administrator answer can

@@ -241,9 +241,10 @@ TEST_F(ControllerProcess, UnusablePackagesAreRefused)
     }
 }
 
-// The installed uninstaller started without a mode switch copies itself to
-// the temporary directory, starts the copy with "/UNINSTALL_COPY" (and " /S"
-// and a hidden window when silent) and ends; the copy removes itself when it ends.
+// The installed uninstaller started without a mode switch copies itself into
+// a new folder of its own in the temporary directory, starts the copy with "/UNINSTALL_COPY" (and " /S"
+// and a hidden window when silent) and ends; the copy removes itself and its
+// folder when it ends.
 TEST_F(ControllerProcess, UninstallerStartsItsCopyWhichRemovesItself)
 {
     const std::wstring uninstaller = makeProbe(L"Uninstall.exe", Bytes());
@@ -272,7 +273,8 @@ TEST_F(ControllerProcess, UninstallerStartsItsCopyWhichRemovesItself)
         std::wstring copyName = copyReport.substr(0, copyReport.size() - 4);
         EXPECT_TRUE(std::regex_match(narrow(copyName), std::regex("Uninstallation_[0-9A-F]{8}\\.exe")));
         Report copy = readReport(copyReport);
-        const std::wstring copyPath = testsupport::tempDirectory() + copyName;
+        const std::wstring copyFolder = testsupport::tempDirectory() + copyName.substr(0, copyName.size() - 4);
+        const std::wstring copyPath = copyFolder + L"\\" + copyName;
         EXPECT_EQ(narrow(copyPath), copy["program"]);
         std::string commandLine = copy["commandLine"];
         EXPECT_EQ(std::string(" ") + c.copyArguments,
@@ -283,6 +285,7 @@ TEST_F(ControllerProcess, UninstallerStartsItsCopyWhichRemovesItself)
         EXPECT_EQ(c.silent, copy["silent"]);
         EXPECT_EQ(c.showWindow, copy["showWindow"]);
         EXPECT_TRUE(waitUntilGone(copyPath));
+        EXPECT_TRUE(waitUntilGone(copyFolder));
         EXPECT_TRUE(fileExists(uninstaller)); // the installed uninstaller stays
     }
 }
@@ -332,6 +335,7 @@ TEST_F(ControllerProcess, TwoLaunchesAtOnceMakeTwoCopies)
     }
     ASSERT_EQ(2u, copies.size());
     EXPECT_NE(copies[0], copies[1]);
+    // Each in a folder of its own, named as the copy is.
     for (const std::wstring& report : copies)
-        EXPECT_TRUE(waitUntilGone(testsupport::tempDirectory() + report.substr(0, report.size() - 4)));
+        EXPECT_TRUE(waitUntilGone(testsupport::tempDirectory() + report.substr(0, report.size() - 8)));
 }

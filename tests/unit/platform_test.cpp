@@ -2,6 +2,7 @@
 #include "platform/Handles.h"
 #include "platform/ResultCodes.h"
 #include "platform/SystemFacts.h"
+#include "platform/SystemLibrary.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -93,6 +94,29 @@ TEST(SystemFacts, RedirectionGuardShowsNativeSystemDirectory)
         EXPECT_EQ(0x14Cu, other);
     }
     EXPECT_EQ(0x14Cu, peMachine(tool));
+}
+
+// A system library comes from the system folder alone: fv_none.dll, a test
+// fixture beside this program, is what a plain LoadLibrary finds and what
+// SystemLibrary never does. On a thread with WOW64 redirection off the 32-bit
+// library still loads (System32 would name the 64-bit one there).
+TEST(SystemLibrary, LoadsFromTheSystemFolderOnly)
+{
+    SystemLibrary beside(L"fv_none.dll");
+    EXPECT_EQ(nullptr, beside.module());
+    EXPECT_NE(0u, GetLastError());
+    EXPECT_EQ(nullptr, beside.function<FARPROC>("DllMain"));
+    UniqueModule plain(LoadLibraryW(L"fv_none.dll"));
+    EXPECT_TRUE(plain);
+
+    std::thread([] {
+        Wow64RedirectionOff off;
+        SystemLibrary crypt32(L"crypt32.dll");
+        EXPECT_TRUE(crypt32.module());
+        EXPECT_TRUE(crypt32.function<FARPROC>("CertOpenStore"));
+        EXPECT_EQ(nullptr, crypt32.function<FARPROC>("NoSuchFunction"));
+    }).join();
+    EXPECT_TRUE(SYSTEM_FUNCTION(version, GetFileVersionInfoSizeW));
 }
 
 std::string tempFile(const char* name, const char* content, size_t length)

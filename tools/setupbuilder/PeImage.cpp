@@ -9,7 +9,9 @@ namespace {
 
 constexpr uint16_t kPe32 = 0x10b;
 constexpr uint16_t kPe32Plus = 0x20b;
+constexpr uint32_t kImportDirectory = 1;
 constexpr uint32_t kResourceDirectory = 2;
+constexpr size_t kImportDescriptorSize = 20;
 constexpr uint32_t kSecurityDirectory = 4;
 constexpr uint32_t kLargeAddressAware = 0x0020;
 constexpr size_t kSectionHeaderSize = 40;
@@ -134,6 +136,40 @@ bool PeImage::read(ResourceBytes bytes, std::string* error)
 bool PeImage::largeAddressAware() const
 {
     return (getU16(bytes_, optionalHeader_ - 2) & kLargeAddressAware) != 0;
+}
+
+bool PeImage::fileOffsetOf(uint32_t rva, uint32_t* offset) const
+{
+    for (const Section& s : sections_) {
+        if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize) {
+            *offset = rva - s.virtualAddress + s.rawPointer;
+            return *offset < bytes_.size();
+        }
+    }
+    return false;
+}
+
+bool PeImage::importedLibraries(std::vector<std::string>* names) const
+{
+    names->clear();
+    if (!fits(bytes_, dataDirectories_ + 8 * kImportDirectory, 8)) return false;
+    const uint32_t table = getU32(bytes_, dataDirectories_ + 8 * kImportDirectory);
+    if (table == 0) return true;
+    uint32_t at = 0;
+    if (!fileOffsetOf(table, &at)) return false;
+    // Descriptors up to the one that is all zero.
+    for (;; at += kImportDescriptorSize) {
+        if (!fits(bytes_, at, kImportDescriptorSize)) return false;
+        bool empty = true;
+        for (size_t i = 0; i < kImportDescriptorSize; ++i) empty = empty && bytes_[at + i] == 0;
+        if (empty) return true;
+        uint32_t name = 0;
+        if (!fileOffsetOf(getU32(bytes_, at + 12), &name)) return false;
+        std::string text;
+        while (name < bytes_.size() && bytes_[name] != 0) text.push_back(static_cast<char>(bytes_[name++]));
+        if (name >= bytes_.size()) return false;
+        names->push_back(text);
+    }
 }
 
 ResourceBytes PeImage::write() const

@@ -26,11 +26,18 @@ public:
 
     bool largeAddressAware() const;
 
+    // The names of the DLLs in the import table (not the delay-load one), as
+    // the image spells them; false when the table lies outside the sections.
+    bool importedLibraries(std::vector<std::string>* names) const;
+
     // The image with the resources as they are now, then the overlay; the
     // header checksum is computed over the result.
     ResourceBytes write() const;
 
 private:
+    // The file offset of an address of the loaded image, or false.
+    bool fileOffsetOf(uint32_t rva, uint32_t* offset) const;
+
     struct Section {
         uint32_t header = 0; // offset of the section header in `bytes_`
         uint32_t virtualSize = 0;
