@@ -199,6 +199,8 @@ SYSTEMS = [
     ("engine compressed, rollback on", build_engine_rollback),
     ("NSIS SetCompress off", lambda t, p, o: build_nsis(t, p, o, False)),
     ("NSIS /SOLID lzma", lambda t, p, o: build_nsis(t, p, o, True)),
+    ("engine lzma", lambda t, p, o: run(["wine", "setupbuilder.exe", "--compression", "lzma", winpath(p),
+                                         "setup.exe", winpath(o)], cwd=BIN)),
 ]
 if os.environ.get("BENCH_EXTRA_ENGINE"):
     label, path = os.environ["BENCH_EXTRA_ENGINE"].split("=", 1)

@@ -48,8 +48,10 @@ target_compile_definitions(png_static PRIVATE PNG_ARM_NEON_OPT=0 PNG_INTEL_SSE_O
 target_link_libraries(png_static PUBLIC zlib_static)
 target_compile_options(png_static PRIVATE -w)
 
-# zstd: the engine links only its decoder, the package writer its encoder.
+# zstd and LZMA2: the engine links only their decoders, the package writer
+# their encoders.
 include(${CMAKE_CURRENT_LIST_DIR}/Zstd.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Lzma.cmake)
 
 # What of these setup.exe links is built as the engine's own code.
 foreach(lib tinyxml png_static zstd_common zstd_decoder)

@@ -1,10 +1,11 @@
 // The compressed package reader on arbitrary input. The first byte chooses:
-//  - even: the rest is the data appended to a program (frame, padding,
-//    trailer) as it is, so the trailer's fields and zstd's frame parsing are
-//    exercised;
+//  - even: the rest is the data appended to a program (stream, padding,
+//    trailer) as it is, so the trailer's fields and the decoders (zstd's
+//    frame, the LZMA2 dictionary byte and chunks) are exercised;
 //  - odd: the next 8 bytes are the unpacked size, the rest is a record
-//    stream, which the target compresses and closes with a trailer whose
-//    check matches, so that every record reaches the reader's rules.
+//    stream, which the target compresses (bit 1 of the first byte: with LZMA2,
+//    else zstd) and closes with a trailer whose check matches, so that every
+//    record reaches the reader's rules.
 // Whatever the input, the sink must only see usable paths, files opened and
 // closed in turn, no more bytes than each file announced and, in all, no
 // more than the trailer's unpacked size.
@@ -12,6 +13,7 @@
 #include "package/AppendedReader.h"
 #include "package/PackageNames.h"
 
+#include <lzma.h>
 #include <zstd.h>
 
 #include <cstdint>
@@ -82,14 +84,40 @@ private:
     bool open_ = false;
 };
 
-// A package around `records` with a matching check.
-std::vector<unsigned char> wrap(const unsigned char* records, size_t size, uint64_t unpacked)
+std::vector<unsigned char> zstdStream(const unsigned char* records, size_t size)
 {
     std::vector<unsigned char> out(ZSTD_compressBound(size));
     size_t n = ZSTD_compress(out.data(), out.size(), records, size, 1);
     if (ZSTD_isError(n)) return {};
     out.resize(n);
+    return out;
+}
+
+// The dictionary byte, then raw LZMA2 (the writer's form, with a small preset).
+std::vector<unsigned char> lzmaStream(const unsigned char* records, size_t size)
+{
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 0)) return {};
+    options.dict_size = 1 << 16;
+    options.mf = LZMA_MF_BT4; // the only match finder built
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<unsigned char> out(1 + size + size / 16 + 1024);
+    size_t n = 1;
+    if (lzma_properties_encode(filters, out.data()) != LZMA_OK ||
+        lzma_raw_buffer_encode(filters, nullptr, records, size, out.data(), &n, out.size()) != LZMA_OK)
+        return {};
+    out.resize(n);
+    return out;
+}
+
+// A package around `records` with a matching check.
+std::vector<unsigned char> wrap(const unsigned char* records, size_t size, uint64_t unpacked, bool lzma)
+{
+    std::vector<unsigned char> out = lzma ? lzmaStream(records, size) : zstdStream(records, size);
+    if (out.empty()) return {};
+    size_t n = out.size();
     Trailer trailer;
+    trailer.compression = lzma ? Compression::Lzma2 : Compression::Zstd;
     trailer.packageSize = n;
     trailer.unpackedSize = unpacked;
     out.resize((n + Alignment - 1) / Alignment * Alignment, 0);
@@ -109,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     std::vector<unsigned char> file;
     if (data[0] & 1) {
         if (size < 9) return 0;
-        file = wrap(data + 9, size - 9, getU64(data + 1));
+        file = wrap(data + 9, size - 9, getU64(data + 1), (data[0] & 2) != 0);
         if (file.empty()) return 0;
     } else {
         file.assign(data + 1, data + size);

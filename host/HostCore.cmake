@@ -22,6 +22,7 @@ set(HOSTCORE_SOURCES
     platform/native/WideFiles.cpp
     package/AppendedFormat.cpp
     package/AppendedReader.cpp
+    package/StreamDecoder.cpp
     package/BranchFilter.cpp
     package/PackageArchive.cpp
     package/PackageNames.cpp
@@ -48,7 +49,7 @@ list(TRANSFORM HOSTCORE_SOURCES PREPEND ${ORV_REPO_ROOT}/)
 add_library(hostcore STATIC ${HOSTCORE_SOURCES})
 target_include_directories(hostcore PUBLIC ${ORV_REPO_ROOT})
 target_compile_options(hostcore PRIVATE ${ORV_WARNINGS})
-target_link_libraries(hostcore PUBLIC tinyxml zstd_decoder)
+target_link_libraries(hostcore PUBLIC tinyxml zstd_decoder lzma_decoder)
 
 # Sanitizers of the checked build; none when the compiler has no AddressSanitizer.
 option(ORV_FUZZ "Build the libFuzzer targets (clang)" OFF)
@@ -71,5 +72,5 @@ target_compile_options(tinyxml_checked PRIVATE ${ORV_SANITIZE})
 add_library(hostcore_checked STATIC ${HOSTCORE_SOURCES})
 target_include_directories(hostcore_checked PUBLIC ${ORV_REPO_ROOT})
 target_compile_options(hostcore_checked PRIVATE ${ORV_WARNINGS} ${ORV_SANITIZE})
-target_link_libraries(hostcore_checked PUBLIC tinyxml_checked zstd_decoder)
+target_link_libraries(hostcore_checked PUBLIC tinyxml_checked zstd_decoder lzma_decoder)
 target_link_options(hostcore_checked INTERFACE ${ORV_SANITIZE})

@@ -15,6 +15,11 @@ void putU16(unsigned char* out, uint16_t value)
     out[1] = static_cast<unsigned char>(value >> 8);
 }
 
+void putU32(unsigned char* out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 void putU64(unsigned char* out, uint64_t value)
 {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -41,14 +46,20 @@ void encodeTrailer(const Trailer& trailer, unsigned char out[TrailerSize])
     putU64(out + 8, trailer.packageSize);
     putU64(out + 16, trailer.unpackedSize);
     putU64(out + CheckOffset, trailer.check);
-    putU64(out + 32, FormatVersion | uint64_t(TrailerSize) << 32);
+    putU16(out + 32, uint16_t(FormatVersion));
+    putU16(out + 34, uint16_t(trailer.compression));
+    putU32(out + 36, uint32_t(TrailerSize));
     std::memcpy(out + 40, Marker, sizeof Marker);
 }
 
 bool decodeTrailer(const unsigned char in[TrailerSize], Trailer* trailer)
 {
     if (std::memcmp(in + 40, Marker, sizeof Marker) != 0) return false;
-    if (getU32(in + 32) != FormatVersion || getU32(in + 36) != TrailerSize) return false;
+    if (getU16(in + 32) != FormatVersion || getU32(in + 36) != TrailerSize) return false;
+    uint16_t compression = getU16(in + 34);
+    if (compression != uint16_t(Compression::Zstd) && compression != uint16_t(Compression::Lzma2))
+        return false;
+    trailer->compression = Compression(compression);
     trailer->packageOffset = getU64(in);
     trailer->packageSize = getU64(in + 8);
     trailer->unpackedSize = getU64(in + 16);

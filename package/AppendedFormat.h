@@ -5,16 +5,18 @@
 // The compressed package: appended to the program file after its last
 // section, outside the mapped image, and read with file I/O.
 //
-//   [PE image][zero padding to 8][zstd frame][zero padding < 8][trailer 48]
+//   [PE image][zero padding to 8][compressed stream][zero padding < 8][trailer 48]
 //   [Authenticode certificate table, when the file was signed afterwards]
 //
 // Trailer (little-endian):
-//   0  u64 package offset (of the zstd frame, from the start of the file)
-//   8  u64 package size (of the zstd frame)
+//   0  u64 package offset (of the compressed stream, from the start of the file)
+//   8  u64 package size (of the compressed stream)
 //   16 u64 unpacked size (the sum of the files' sizes)
 //   24 u64 check: XXH64 (seed 0) of the bytes from the package offset up to
 //          the trailer, followed by the trailer with these 8 bytes zeroed
-//   32 u32 format version (2)
+//   32 u16 format version (2)
+//   34 u16 compression: 0 one zstd frame; 1 raw LZMA2, the first byte its
+//          dictionary size (the LZMA2 filter's property byte), then the chunks
 //   36 u32 trailer size (48)
 //   40 8   marker "OrvZpkg1"
 //
@@ -23,7 +25,7 @@
 // anyone who can change the file can recompute it; the Authenticode
 // signature over the whole file does that.
 //
-// The zstd frame holds one solid stream of records:
+// Decompressed, the stream is one solid sequence of records:
 //   u8 kind (0 end, 1 file, 2 folder without entries), u8 flags (file: bit 0,
 //   the bytes went through the x86 branch filter), u16 name length n, n name
 //   bytes (the path below the workspace, parts joined by "\", in the code page
@@ -45,9 +47,15 @@ constexpr size_t CheckOffset = 24;
 constexpr uint32_t FormatVersion = 2;
 constexpr unsigned char Marker[8] = {'O', 'r', 'v', 'Z', 'p', 'k', 'g', '1'};
 constexpr uint64_t Alignment = 8;
-// The largest zstd window (2^n bytes) a package may need: the installer
-// allocates no more for any input, so its memory stays bounded.
+// The largest zstd window or LZMA2 dictionary (2^n bytes) a package may
+// need: the installer allocates no more for any input, so its memory stays
+// bounded.
 constexpr int MaxWindowLog = 25;
+
+enum class Compression : uint16_t {
+    Zstd = 0,
+    Lzma2 = 1,
+};
 
 constexpr uint8_t RecordEnd = 0;
 constexpr uint8_t RecordFile = 1;
@@ -59,6 +67,7 @@ struct Trailer {
     uint64_t packageSize = 0;
     uint64_t unpackedSize = 0;
     uint64_t check = 0;
+    Compression compression = Compression::Zstd;
 };
 
 // The package's check, fed piece by piece (XXH64 from zstd's library).
@@ -85,6 +94,7 @@ void encodeTrailer(const Trailer& trailer, unsigned char out[TrailerSize]);
 bool decodeTrailer(const unsigned char in[TrailerSize], Trailer* trailer);
 
 void putU16(unsigned char* out, uint16_t value);
+void putU32(unsigned char* out, uint32_t value);
 void putU64(unsigned char* out, uint64_t value);
 uint16_t getU16(const unsigned char* in);
 uint32_t getU32(const unsigned char* in);

@@ -2,8 +2,7 @@
 
 #include "package/BranchFilter.h"
 #include "package/PackageNames.h"
-
-#include <zstd.h>
+#include "package/StreamDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +17,6 @@ namespace {
 constexpr size_t kReadPiece = 1 << 17;
 constexpr size_t kWritePiece = 1 << 18;
 
-struct DCtxDeleter {
-    void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
-};
-
 // Decompresses the record stream and hands its contents to the sink.
 // Damaged for anything that does not fit the format; Failed when the sink
 // refuses.
@@ -29,25 +24,24 @@ class RecordReader {
 public:
     RecordReader(FileReader& input, const Trailer& trailer, RecordSink& sink, const ReadLimits& limits,
                  PackageCheck& check)
-        : input_(input), position_(trailer.packageOffset), left_(trailer.packageSize),
-          unpackedLeft_(trailer.unpackedSize), sink_(sink), limits_(limits), check_(check), in_(kReadPiece),
-          out_(kWritePiece), piece_(kWritePiece)
+        : input_(input), compression_(trailer.compression), position_(trailer.packageOffset),
+          left_(trailer.packageSize), unpackedLeft_(trailer.unpackedSize), sink_(sink), limits_(limits),
+          check_(check), in_(kReadPiece), out_(kWritePiece), piece_(kWritePiece)
     {
     }
 
     Outcome run()
     {
-        context_.reset(ZSTD_createDCtx());
-        if (!context_ ||
-            ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, limits_.windowLogMax)))
-            return Outcome::Failed;
+        decoder_ = makeStreamDecoder(compression_, limits_.windowLogMax);
+        if (!decoder_) return Outcome::Failed;
         uint64_t records = 0;
         for (;;) {
             unsigned char head[4];
             if (!take(head, sizeof head)) return Outcome::Damaged;
             if (head[0] == RecordEnd) {
                 unsigned char count[8];
-                if (head[1] != 0 || getU16(head + 2) != 0 || !take(count, sizeof count)) return Outcome::Damaged;
+                if (head[1] != 0 || getU16(head + 2) != 0 || !take(count, sizeof count))
+                    return Outcome::Damaged;
                 // Every byte the trailer announced was written, and nothing follows.
                 if (getU64(count) != records || unpackedLeft_ != 0 || !atEnd()) return Outcome::Damaged;
                 return Outcome::Extracted;
@@ -153,14 +147,13 @@ private:
                 inPos_ = 0;
                 inEnd_ = n;
             }
-            ZSTD_inBuffer in = {in_.data(), inEnd_, inPos_};
-            ZSTD_outBuffer out = {out_.data(), out_.size(), 0};
-            size_t hint = ZSTD_decompressStream(context_.get(), &out, &in);
-            if (ZSTD_isError(hint)) return false;
-            inPos_ = in.pos;
-            if (hint == 0) frameDone_ = true;
+            size_t produced = 0;
+            StreamDecoder::Step step =
+                decoder_->decode(in_.data(), inEnd_, &inPos_, out_.data(), out_.size(), &produced);
+            if (step == StreamDecoder::Step::Error) return false;
+            if (step == StreamDecoder::Step::End) frameDone_ = true;
             outPos_ = 0;
-            outEnd_ = out.pos;
+            outEnd_ = produced;
             if (outEnd_ > 0) return true;
             if (inPos_ == inEnd_ && left_ == 0 && !frameDone_) return false;
         }
@@ -178,13 +171,14 @@ private:
     }
 
     FileReader& input_;
+    Compression compression_;
     uint64_t position_;
     uint64_t left_;
     uint64_t unpackedLeft_;
     RecordSink& sink_;
     const ReadLimits& limits_;
     PackageCheck& check_;
-    std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context_;
+    std::unique_ptr<StreamDecoder> decoder_;
     std::vector<unsigned char> in_, out_, piece_;
     size_t inPos_ = 0, inEnd_ = 0, outPos_ = 0, outEnd_ = 0;
     bool frameDone_ = false;
@@ -198,7 +192,8 @@ Outcome readPackage(FileReader& file, const ProgramLayout& layout, RecordSink& s
     Trailer trailer;
     if (layout.dataEnd - layout.overlayStart < TrailerSize) return Outcome::Damaged;
     uint64_t trailerAt = layout.dataEnd - TrailerSize;
-    if (!file.readAt(trailerAt, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer)) return Outcome::Damaged;
+    if (!file.readAt(trailerAt, bytes, TrailerSize) || !decodeTrailer(bytes, &trailer))
+        return Outcome::Damaged;
     if (trailer.packageOffset < layout.overlayStart || trailer.packageOffset > trailerAt ||
         trailer.packageSize > trailerAt - trailer.packageOffset ||
         trailerAt - trailer.packageOffset - trailer.packageSize >= Alignment)
@@ -209,7 +204,8 @@ Outcome readPackage(FileReader& file, const ProgramLayout& layout, RecordSink& s
     Outcome outcome = records.run();
     unsigned char padding[Alignment];
     size_t paddingSize = size_t(trailerAt - trailer.packageOffset - trailer.packageSize);
-    if (!records.drain() || !file.readAt(trailerAt - paddingSize, padding, paddingSize)) return Outcome::Damaged;
+    if (!records.drain() || !file.readAt(trailerAt - paddingSize, padding, paddingSize))
+        return Outcome::Damaged;
     check.update(padding, paddingSize);
     if (check.finish(bytes) != trailer.check) return Outcome::Damaged;
     return outcome;

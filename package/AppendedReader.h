@@ -27,9 +27,10 @@ public:
 };
 
 struct ReadLimits {
-    unsigned codePage = 0;    // of the names (0: the system's ANSI code page)
-    size_t pathRoom = 259;    // the longest path below the sink's folder it can create
-    int windowLogMax = MaxWindowLog; // the largest zstd window (2^n bytes) the reader allocates
+    unsigned codePage = 0; // of the names (0: the system's ANSI code page)
+    size_t pathRoom = 259; // the longest path below the sink's folder it can create
+    int windowLogMax =
+        MaxWindowLog; // the largest zstd window or LZMA2 dictionary (2^n bytes) the reader allocates
 };
 
 // Reads the package in the appended data [layout.overlayStart,

@@ -3,10 +3,11 @@
 # engine: the builder's default form installs silently, also after the file
 # was signed with Authenticode (osslsigncode appends the certificate table
 # after the package, and the PE security directory points to it); the native
-# package writer appends the same bytes as the Windows builder; and a damaged
-# setup (a flipped byte in the compressed data or in the trailer, a truncated
-# file) ends with the message and 1603, installs nothing and leaves no
-# workspace behind.
+# package writer appends the same bytes as the Windows builder, with zstd and
+# with LZMA2 (--compression lzma); and a damaged setup (a flipped byte in the
+# compressed data or in the trailer, a truncated file, either compression)
+# ends with the message and 1603, installs nothing and leaves no workspace
+# behind.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set.
 . "$(dirname "$0")/lib.sh"
 
@@ -37,6 +38,22 @@ sys.stdout.buffer.write(data[offset:offset + size])' "$1"
 cmp -s <(package_of "$work/native.exe") <(package_of "$setup") ||
     fail "the native writer's package differs from the Windows builder's"
 
+# The same with LZMA2: the trailer records it, both writers agree, and a
+# second build writes the same bytes.
+lzma=$work/lzma.exe
+for out in "$lzma" "$work/lzma-again.exe"; do
+    (cd "$build/bin" && wine setupbuilder.exe --compression lzma -o "$(winepath -w "$out")" "$(winepath -w "$product")") \
+        >"$work/builder-lzma.log" 2>&1 || { cat "$work/builder-lzma.log"; fail "the builder refused --compression lzma"; }
+done
+cmp -s "$lzma" "$work/lzma-again.exe" || fail "two LZMA2 builds differ"
+[ "$(python3 -c 'import sys; b = open(sys.argv[1], "rb").read(); print(b[-14] | b[-13] << 8)' "$lzma")" = 1 ] ||
+    fail "the trailer does not record LZMA2"
+cp "$build/bin/setup.exe" "$work/native-lzma.exe"
+"$build/host/packager/orvpack" --append --compression lzma "$product/PackageFiles" "$work/native-lzma.exe" >/dev/null ||
+    fail "the native writer failed with lzma"
+cmp -s <(package_of "$work/native-lzma.exe") <(package_of "$lzma") ||
+    fail "the native writer's LZMA2 package differs from the Windows builder's"
+
 reset_install() {
     rm -rf "$installed"
     wine reg delete "$record" /f /reg:32 >/dev/null 2>&1 || true
@@ -56,6 +73,7 @@ install_ok() {
 
 reset_install
 install_ok "$setup" "compressed"
+install_ok "$lzma" "lzma"
 
 # Signed after the build with a throwaway certificate.
 openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Orvikta Test Signer" -days 2 \
@@ -75,7 +93,7 @@ fi
 # damaged <name> <python statement on bytearray b and trailer offset t>
 damaged() {
     local bad=$work/damaged-$1.exe code
-    python3 - "$setup" "$bad" "$2" <<'PY'
+    python3 - "${damaged_from:-$setup}" "$bad" "$2" <<'PY'
 import sys
 b = bytearray(open(sys.argv[1], "rb").read())
 t = len(b) - 48
@@ -108,9 +126,12 @@ damaged file-bytes "b[($offset + t) // 2] ^= 0x01"
 damaged trailer-size "b[t + 8] ^= 0x01"
 damaged trailer-marker "b[-1] ^= 0x01"
 damaged truncated "del b[-4096:]"
+offset=$(python3 -c "import struct,sys; b=open(sys.argv[1],'rb').read(); print(struct.unpack_from('<Q',b,len(b)-48)[0])" "$lzma")
+damaged_from=$lzma damaged lzma-data "b[$offset + 2000] ^= 0x20"
+damaged_from=$lzma damaged lzma-dictionary "b[$offset] = 40"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "the appended package installs, signed or not, and damage ends with 1603"
+echo "the appended package installs, zstd or LZMA2, signed or not, and damage ends with 1603"

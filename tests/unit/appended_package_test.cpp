@@ -115,6 +115,23 @@ Tree underRoot(const Tree& tree)
     return result;
 }
 
+CompressionSettings settingsFor(const char* name)
+{
+    CompressionSettings settings;
+    compressionByName(name, &settings);
+    return settings;
+}
+
+// Rewrites the trailer's check for the program's bytes as they are now,
+// whatever the trailer's other fields say.
+void reseal(Bytes& bytes, uint64_t packageOffset)
+{
+    unsigned char* trailer = bytes.data() + bytes.size() - appended::TrailerSize;
+    appended::PackageCheck check;
+    check.update(bytes.data() + packageOffset, size_t(trailer - bytes.data() - packageOffset));
+    appended::putU64(trailer + appended::CheckOffset, check.finish(trailer));
+}
+
 Bytes programBytes()
 {
     Bytes b;
@@ -150,14 +167,51 @@ std::vector<RoundTrip> roundTrips()
 
 TEST(AppendedPackage, RoundTripsKeepEveryFileAndFolder)
 {
-    for (const RoundTrip& trip : roundTrips()) {
-        SCOPED_TRACE(trip.what);
-        PackedProgram p;
-        p.write(trip.tree);
-        std::string error;
-        ASSERT_TRUE(p.pack(CompressionSettings(), &error)) << error;
-        EXPECT_EQ(Outcome::Extracted, p.extract());
-        EXPECT_TRUE(p.extracted() == underRoot(trip.tree));
+    for (const char* compression : {"zstd", "lzma"})
+        for (const RoundTrip& trip : roundTrips()) {
+            SCOPED_TRACE(std::string(compression) + ": " + trip.what);
+            PackedProgram p;
+            p.write(trip.tree);
+            std::string error;
+            ASSERT_TRUE(p.pack(settingsFor(compression), &error)) << error;
+            EXPECT_EQ(Outcome::Extracted, p.extract());
+            EXPECT_TRUE(p.extracted() == underRoot(trip.tree));
+        }
+}
+
+// The trailer names the compression; what the reader does not know, or an
+// LZMA2 dictionary above what the installer allocates, is refused even
+// with a matching check.
+TEST(AppendedPackage, UnknownCompressionAndTooLargeDictionaryAreRefused)
+{
+    PackedProgram p;
+    p.write({{L"a.txt", Bytes(5000, 'x')}});
+    ASSERT_TRUE(p.pack(settingsFor("lzma")));
+    const Bytes packed = p.bytes();
+    appended::Trailer trailer;
+    ASSERT_TRUE(appended::decodeTrailer(packed.data() + packed.size() - appended::TrailerSize, &trailer));
+    EXPECT_EQ(appended::Compression::Lzma2, trailer.compression);
+    ASSERT_EQ(Outcome::Extracted, p.extract());
+
+    // The LZMA2 property byte: 22 is the writer's 2^23, 26 the cap 2^25
+    // (a larger dictionary decodes the same stream), 27 is 2^25 + 2^24, 40
+    // is 4 GB and 41 no size at all.
+    EXPECT_EQ(22, packed[size_t(trailer.packageOffset)]);
+    for (unsigned char dictionary : {26, 27, 40, 41}) {
+        SCOPED_TRACE(int(dictionary));
+        Bytes bytes = packed;
+        bytes[size_t(trailer.packageOffset)] = dictionary;
+        reseal(bytes, trailer.packageOffset);
+        ASSERT_TRUE(writeFileBytes(p.program, bytes));
+        EXPECT_EQ(dictionary == 26 ? Outcome::Extracted : Outcome::Damaged, p.extract());
+    }
+    for (unsigned char compression : {0, 2, 0xFF}) {
+        SCOPED_TRACE(int(compression));
+        Bytes bytes = packed;
+        bytes[bytes.size() - appended::TrailerSize + 34] = compression; // zstd reads LZMA2 as damage too
+        reseal(bytes, trailer.packageOffset);
+        ASSERT_TRUE(writeFileBytes(p.program, bytes));
+        EXPECT_EQ(Outcome::Damaged, p.extract());
     }
 }
 
@@ -225,18 +279,20 @@ TEST(AppendedPackage, DamageIsFound)
         {"truncated", [](Bytes& b, uint64_t) { b.resize(b.size() - 1000); }},
         {"truncated to the image", [](Bytes& b, uint64_t at) { b.resize(size_t(at) + 1); }},
     };
-    for (const Damage& damage : damages) {
-        SCOPED_TRACE(damage.what);
-        PackedProgram p;
-        p.write({{L"a.bin", randomBytes(200000, 11)}, {L"b.txt", Bytes(5000, 'x')}});
-        ASSERT_TRUE(p.pack());
-        Bytes bytes = p.bytes();
-        appended::Trailer trailer;
-        ASSERT_TRUE(appended::decodeTrailer(bytes.data() + bytes.size() - appended::TrailerSize, &trailer));
-        damage.apply(bytes, trailer.packageOffset);
-        ASSERT_TRUE(writeFileBytes(p.program, bytes));
-        EXPECT_EQ(Outcome::Damaged, p.extract());
-    }
+    for (const char* compression : {"zstd", "lzma"})
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(compression) + ": " + damage.what);
+            PackedProgram p;
+            p.write({{L"a.bin", randomBytes(200000, 11)}, {L"b.txt", Bytes(5000, 'x')}});
+            ASSERT_TRUE(p.pack(settingsFor(compression)));
+            Bytes bytes = p.bytes();
+            appended::Trailer trailer;
+            ASSERT_TRUE(
+                appended::decodeTrailer(bytes.data() + bytes.size() - appended::TrailerSize, &trailer));
+            damage.apply(bytes, trailer.packageOffset);
+            ASSERT_TRUE(writeFileBytes(p.program, bytes));
+            EXPECT_EQ(Outcome::Damaged, p.extract());
+        }
 }
 
 // Random bytes are stored in raw blocks, which decode without complaint

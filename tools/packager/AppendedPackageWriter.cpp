@@ -6,6 +6,7 @@
 #include "tools/packager/PackageWriter.h"
 #include "tools/packager/PayloadNames.h"
 
+#include <lzma.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -52,7 +53,7 @@ std::string why()
 }
 
 struct Item {
-    std::string name; // below the workspace, "\"-joined, in the code page
+    std::string name;      // below the workspace, "\"-joined, in the code page
     std::wstring wideName; // the same in Unicode, as the installer will create it
     fs::path source;
     bool folder = false;
@@ -61,8 +62,8 @@ struct Item {
 
 // Every file, and every folder without entries, in byte order of the names
 // within each folder, so that both builders list the same tree alike.
-bool listTree(const fs::path& dir, const std::string& prefix, const std::wstring& widePrefix, unsigned codePage,
-              std::vector<Item>* items, std::string* error)
+bool listTree(const fs::path& dir, const std::string& prefix, const std::wstring& widePrefix,
+              unsigned codePage, std::vector<Item>* items, std::string* error)
 {
     std::vector<std::pair<std::string, fs::path>> children;
     std::error_code ec;
@@ -138,8 +139,18 @@ private:
 
 class Compressor {
 public:
-    Compressor(PackageOutput& out) : out_(out), context_(ZSTD_createCCtx()), buffer_(ZSTD_CStreamOutSize()) {}
-    ~Compressor() { ZSTD_freeCCtx(context_); }
+    virtual ~Compressor() = default;
+    virtual bool feed(const void* data, size_t size, std::string* error) = 0;
+    virtual bool finish(std::string* error) = 0;
+};
+
+class ZstdCompressor : public Compressor {
+public:
+    ZstdCompressor(PackageOutput& out)
+        : out_(out), context_(ZSTD_createCCtx()), buffer_(ZSTD_CStreamOutSize())
+    {
+    }
+    ~ZstdCompressor() override { ZSTD_freeCCtx(context_); }
 
     bool configure(const CompressionSettings& s, std::string* error)
     {
@@ -158,11 +169,11 @@ public:
         return ok;
     }
 
-    bool feed(const void* data, size_t size, std::string* error)
+    bool feed(const void* data, size_t size, std::string* error) override
     {
         return run(data, size, ZSTD_e_continue, error);
     }
-    bool finish(std::string* error) { return run(nullptr, 0, ZSTD_e_end, error); }
+    bool finish(std::string* error) override { return run(nullptr, 0, ZSTD_e_end, error); }
 
 private:
     bool run(const void* data, size_t size, ZSTD_EndDirective mode, std::string* error)
@@ -185,14 +196,68 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
-bool putRecordHead(Compressor& zstd, uint8_t kind, uint8_t flags, const std::string& name, std::string* error)
+// Raw LZMA2, single-threaded (its output then depends on the settings and
+// the input only), after the filter's one property byte: the dictionary size
+// the installer must allocate.
+class Lzma2Compressor : public Compressor {
+public:
+    Lzma2Compressor(PackageOutput& out) : out_(out), buffer_(1 << 16) {}
+    ~Lzma2Compressor() override { lzma_end(&stream_); }
+
+    bool configure(const CompressionSettings& s, std::string* error)
+    {
+        lzma_options_lzma options;
+        bool ok =
+            s.windowLog <= appended::MaxWindowLog && !lzma_lzma_preset(&options, uint32_t(s.lzmaPreset));
+        options.dict_size = uint32_t(1) << s.windowLog;
+        lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        unsigned char property = 0;
+        ok = ok && lzma_properties_encode(filters, &property) == LZMA_OK &&
+             lzma_raw_encoder(&stream_, filters) == LZMA_OK && out_.write(&property, 1, error);
+        if (!ok && error->empty())
+            *error = "the compressor cannot be set up (LZMA2 preset " + std::to_string(s.lzmaPreset) +
+                     ", dictionary 2^" + std::to_string(s.windowLog) + ")";
+        return ok;
+    }
+
+    bool feed(const void* data, size_t size, std::string* error) override
+    {
+        return run(data, size, LZMA_RUN, error);
+    }
+    bool finish(std::string* error) override { return run(nullptr, 0, LZMA_FINISH, error); }
+
+private:
+    bool run(const void* data, size_t size, lzma_action action, std::string* error)
+    {
+        stream_.next_in = static_cast<const uint8_t*>(data);
+        stream_.avail_in = size;
+        for (;;) {
+            stream_.next_out = buffer_.data();
+            stream_.avail_out = buffer_.size();
+            lzma_ret result = lzma_code(&stream_, action);
+            if (result != LZMA_OK && result != LZMA_STREAM_END) {
+                *error = "compression failed: LZMA2 error " + std::to_string(int(result));
+                return false;
+            }
+            if (!out_.write(buffer_.data(), buffer_.size() - stream_.avail_out, error)) return false;
+            if (action == LZMA_FINISH ? result == LZMA_STREAM_END : stream_.avail_in == 0) return true;
+        }
+    }
+
+    PackageOutput& out_;
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    std::vector<unsigned char> buffer_;
+};
+
+bool putRecordHead(Compressor& stream, uint8_t kind, uint8_t flags, const std::string& name,
+                   std::string* error)
 {
     unsigned char head[4] = {kind, flags, 0, 0};
     appended::putU16(head + 2, uint16_t(name.size()));
-    return zstd.feed(head, sizeof head, error) && zstd.feed(name.data(), name.size(), error);
+    return stream.feed(head, sizeof head, error) && stream.feed(name.data(), name.size(), error);
 }
 
-bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsigned char>& piece,
+bool packFile(Compressor& stream, const Item& item, bool filter, std::vector<unsigned char>& piece,
               std::string* error)
 {
     File in = openFile(item.source, "rb");
@@ -204,9 +269,9 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
     bool program = filter && looksLikeProgram(piece.data(), got);
     unsigned char size[8];
     appended::putU64(size, item.size);
-    if (!putRecordHead(zstd, appended::RecordFile, program ? appended::FlagBranchFilter : 0, item.name,
+    if (!putRecordHead(stream, appended::RecordFile, program ? appended::FlagBranchFilter : 0, item.name,
                        error) ||
-        !zstd.feed(size, sizeof size, error))
+        !stream.feed(size, sizeof size, error))
         return false;
 
     uint64_t done = 0;     // bytes of the file read so far
@@ -219,7 +284,7 @@ bool packFile(Compressor& zstd, const Item& item, bool filter, std::vector<unsig
         bool last = done == item.size;
         size_t final = program && !last ? encodeBranches(piece.data(), have, position) : have;
         if (program && last) encodeBranches(piece.data(), have, position);
-        if (!zstd.feed(piece.data(), final, error)) return false;
+        if (!stream.feed(piece.data(), final, error)) return false;
         held = have - final;
         std::memmove(piece.data(), piece.data() + final, held);
         position += final;
@@ -299,6 +364,19 @@ bool prepareProgram(const fs::path& program, uint64_t* start, std::string* error
 
 } // namespace
 
+bool compressionByName(const std::string& name, CompressionSettings* settings)
+{
+    if (name != "zstd" && name != "lzma") return false;
+    *settings = CompressionSettings();
+    if (name == "lzma") {
+        // An 8 MiB dictionary, as NSIS's LZMA: the installer needs 8 MiB to
+        // decode, the builder about 100 MB to encode (32 MiB would take 350).
+        settings->compression = appended::Compression::Lzma2;
+        settings->windowLog = 23;
+    }
+    return true;
+}
+
 bool appendCompressedPackage(const fs::path& program, const fs::path& folder, const std::string& rootName,
                              unsigned codePage, const CompressionSettings& settings,
                              AppendedPackageStats* stats, std::string* error,
@@ -346,15 +424,25 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
         imageEnd + (appended::Alignment - imageEnd % appended::Alignment) % appended::Alignment;
 
     PackageOutput out(file.get(), program);
-    Compressor zstd(out);
-    if (!zstd.configure(settings, error)) return false;
+    std::unique_ptr<Compressor> compressor;
+    if (settings.compression == appended::Compression::Lzma2) {
+        std::unique_ptr<Lzma2Compressor> lzma(new Lzma2Compressor(out));
+        if (!lzma->configure(settings, error)) return false;
+        compressor = std::move(lzma);
+    } else {
+        std::unique_ptr<ZstdCompressor> zstd(new ZstdCompressor(out));
+        if (!zstd->configure(settings, error)) return false;
+        compressor = std::move(zstd);
+    }
+    Compressor& stream = *compressor;
+    trailer.compression = settings.compression;
     std::vector<unsigned char> piece(kReadPiece);
     uint64_t records = 0;
     for (const Item& item : items) {
         if (item.folder) {
-            if (!putRecordHead(zstd, appended::RecordFolder, 0, item.name, error)) return false;
+            if (!putRecordHead(stream, appended::RecordFolder, 0, item.name, error)) return false;
         } else {
-            if (!packFile(zstd, item, settings.branchFilter, piece, error)) return false;
+            if (!packFile(stream, item, settings.branchFilter, piece, error)) return false;
             trailer.unpackedSize += item.size;
             if (stats) ++stats->files;
         }
@@ -362,7 +450,7 @@ bool appendCompressedPackage(const fs::path& program, const fs::path& folder, co
     }
     unsigned char end[12] = {appended::RecordEnd, 0, 0, 0};
     appended::putU64(end + 4, records);
-    if (!zstd.feed(end, sizeof end, error) || !zstd.finish(error)) return false;
+    if (!stream.feed(end, sizeof end, error) || !stream.finish(error)) return false;
     trailer.packageSize = out.written();
     if (!padTo(&out, file.get(), trailer.packageOffset + out.written(), error, program)) return false;
 

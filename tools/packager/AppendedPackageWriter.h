@@ -1,4 +1,6 @@
 #pragma once
+#include "package/AppendedFormat.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,21 +9,27 @@
 // Writes the compressed package (package/AppendedFormat.h) of a folder onto
 // the end of a program file. Portable C++: the Windows setup builder and the
 // native one produce the same bytes from the same folder and settings (zstd
-// runs single-threaded with fixed parameters, folders are listed in byte
-// order of the names). Nothing is held in memory beyond zstd's window: files
-// are read, filtered, hashed and compressed piece by piece.
+// and LZMA2 run single-threaded with fixed parameters, folders are listed in
+// byte order of the names). Nothing is held in memory beyond the compressor's
+// window: files are read, filtered, hashed and compressed piece by piece.
 
 struct CompressionSettings {
-    int level = 19;
-    int windowLog = 25;       // the installer needs 2^windowLog bytes to decode; at most appended::MaxWindowLog
+    appended::Compression compression = appended::Compression::Zstd;
+    int level = 19;     // zstd's
+    int lzmaPreset = 9; // LZMA2's (xz's -4 to -9, whose match finder is the one built); dictionary: windowLog
+    int windowLog = 25; // the installer needs 2^windowLog bytes to decode; at most appended::MaxWindowLog
     bool longMatches = true;  // zstd's long-distance matcher over the window
     bool branchFilter = true; // the x86 branch filter on PE files
 };
 
+// The settings for "zstd" or "lzma" (the command lines' --compression);
+// false for another name.
+bool compressionByName(const std::string& name, CompressionSettings* settings);
+
 struct AppendedPackageStats {
     uint64_t files = 0;
     uint64_t unpackedBytes = 0;
-    uint64_t packageBytes = 0; // the zstd frame
+    uint64_t packageBytes = 0; // the compressed stream
 };
 
 // A file packed after the folder's own, from elsewhere: `name` below the

@@ -1,7 +1,7 @@
 // orvpack: packs a folder into a package archive, or lists an archive.
 //   orvpack [--root NAME] [--codepage N] <folder> <out.bin>
 //   orvpack --list <archive.bin>          (Windows build: uses the installer's own reader)
-//   orvpack --append [--root NAME] [--codepage N] <folder> <program.exe>
+//   orvpack --append [--root NAME] [--codepage N] [--compression zstd|lzma] <folder> <program.exe>
 //       appends the compressed package of the folder to the program; the
 //       native and the Windows build write the same bytes
 #include "tools/packager/AppendedPackageWriter.h"
@@ -27,7 +27,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: orvpack [--root NAME] [--codepage N] <folder> <out.bin>\n"
-                 "       orvpack --append [--root NAME] [--codepage N] <folder> <program.exe>\n"
+                 "       orvpack --append [--root NAME] [--codepage N] [--compression zstd|lzma] <folder> "
+                 "<program.exe>\n"
 #ifdef ORVPACK_WITH_READER
                  "       orvpack --list <archive.bin>\n"
 #endif
@@ -60,12 +61,15 @@ int pack(const std::vector<std::string>& args, bool append)
 {
     std::string root = "PackageFiles";
     unsigned codePage = kAsciiCodePage;
+    CompressionSettings settings;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--root" && i + 1 < args.size()) {
             root = args[++i];
         } else if (args[i] == "--codepage" && i + 1 < args.size()) {
             codePage = unsigned(std::strtoul(args[++i].c_str(), nullptr, 10));
+        } else if (append && args[i] == "--compression" && i + 1 < args.size()) {
+            if (!compressionByName(args[++i], &settings)) return usage();
         } else {
             positional.push_back(args[i]);
         }
@@ -76,7 +80,7 @@ int pack(const std::vector<std::string>& args, bool append)
     if (append) {
         AppendedPackageStats stats;
         if (!appendCompressedPackage(fs::u8path(positional[1]), fs::u8path(positional[0]), root, codePage,
-                                     CompressionSettings(), &stats, &error)) {
+                                     settings, &stats, &error)) {
             std::fprintf(stderr, "orvpack: %s\n", error.c_str());
             return 1;
         }

@@ -26,6 +26,8 @@ const char kBuilderHelp[] =
     "  --store                the package uncompressed as the program's resource (the\n"
     "                         stored form); without it the package is compressed with\n"
     "                         zstd and appended after the program's image\n"
+    "  --compression <name>   zstd (the default: fast to install) or lzma (LZMA2: about\n"
+    "                         10 % smaller, slower to build and to install)\n"
     "  --codepage <N>         code page of the package's file names (default 20127, ASCII)\n"
     "  --winget <folder>      also write the winget manifest of the finished (signed) setup\n"
     "                         into the folder: <Id>.yaml, <Id>.installer.yaml and\n"
@@ -47,8 +49,8 @@ namespace {
 bool takesValue(const std::string& option)
 {
     return option == "-o" || option == "--output" || option == "--engine" || option == "--icon" ||
-           option == "--sign" || option == "--codepage" || option == "--winget" || option == "--winget-url" ||
-           option == "--winget-id";
+           option == "--sign" || option == "--codepage" || option == "--compression" || option == "--winget" ||
+           option == "--winget-url" || option == "--winget-id";
 }
 
 } // namespace
@@ -59,6 +61,7 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
     command.request.store = false; // the command line builds the compressed form unless told
     std::vector<std::string> positional;
     bool outputGiven = false;
+    bool compressionGiven = false;
     auto usage = [&command](std::string problem) {
         command.action = BuilderCommand::Usage;
         command.problem = std::move(problem);
@@ -103,6 +106,10 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
                 if (value.find("{}") == std::string::npos)
                     return usage("--sign needs a command with {} for the file");
                 command.request.signCommand = value;
+            } else if (a == "--compression") {
+                if (!compressionByName(value, &command.request.compression))
+                    return usage("--compression needs zstd or lzma, not \"" + value + "\"");
+                compressionGiven = true;
             } else {
                 char* end = nullptr;
                 unsigned long page = std::strtoul(value.c_str(), &end, 10);
@@ -122,6 +129,8 @@ BuilderCommand parseBuilderCommand(const std::vector<std::string>& arguments)
         positional.resize(1);
         outputGiven = true;
     }
+    if (compressionGiven && (command.request.store || command.archive))
+        return usage("--compression is for the compressed form, not with --store or --archive");
     const WingetRequest& winget = command.request.winget;
     if (winget.folder.empty() && (!winget.installerUrl.empty() || !winget.identifier.empty()))
         return usage("--winget-url and --winget-id need --winget <folder>");

@@ -218,7 +218,7 @@ uint32_t writeCompressedProgram(const SetupBuildRequest& request, const PeImage&
     }
     std::string error;
     if (code == 0 && !appendCompressedPackage(output, folder, "PackageFiles", request.nameCodePage,
-                                              CompressionSettings(), stats, &error, extras)) {
+                                              request.compression, stats, &error, extras)) {
         *report += "cannot pack the product folder: " + error + "\n";
         code = buildcode::PackFailed;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "tools/packager/AppendedPackageWriter.h"
 #include "tools/packager/PackageWriter.h"
 #include "tools/setupbuilder/WingetManifest.h"
 
@@ -32,6 +33,7 @@ struct SetupBuildRequest {
     // The package as the resource (the stored form) or compressed after the
     // image; the command line asks for the compressed form unless --store.
     bool store = true;
+    CompressionSettings compression; // of the compressed form
     // The winget manifest of the finished setup, when its folder is given.
     WingetRequest winget;
 };
