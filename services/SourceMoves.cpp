@@ -10,16 +10,17 @@
 namespace {
 
 // Written by the controller before a list runs, read by the worker thread
-// that runs it.
+// that runs it. Never destroyed: the controller's own destruction at exit,
+// which comes after that of any static made later, still clears them.
 std::wstring& workspaceRoot()
 {
-    static std::wstring root;
+    static std::wstring& root = *new std::wstring();
     return root;
 }
 
 std::vector<std::wstring>& keptFiles()
 {
-    static std::vector<std::wstring> kept;
+    static std::vector<std::wstring>& kept = *new std::vector<std::wstring>();
     return kept;
 }
 

@@ -32,10 +32,17 @@ tool_runs() { tessaly_driver processes | grep -qiF "$(winepath -w "$tool")"; }
 interactive() {
     tessaly_run "$setup_exe" "/LOG=$(winepath -w "$1")" >"$work/code" &
     setup_pid=$!
-    tessaly_driver click "$wizard" 1002 60000 || fail "no Install button to click"
+    # The demo's pages: welcome, licence, folder.
+    tessaly_driver click "$wizard" 1011 60000 || fail "no Next button on the welcome page"
+    tessaly_driver click "$wizard" 1020 30000 || fail "cannot accept the licence"
+    tessaly_driver click "$wizard" 1011 10000 || fail "no Next button on the licence page"
+    tessaly_driver click "$wizard" 1002 30000 || fail "no Install button to click"
     tessaly_driver wait-text "$wizard" "$question" 60000 || fail "no question about the open tool"
 }
 finish() {
+    tessaly_driver wait-text "$wizard" "Tessaly has been installed." 120000 || fail "no result page"
+    # The launch box would start the tool again.
+    tessaly_driver click "$wizard" 1022 10000 || fail "no launch box"
     tessaly_driver click "$wizard" 1005 120000 || fail "no Finish button after the run"
     wait $setup_pid
     [ "$(cat "$work/code")" = "$1" ] || fail "exit code $(cat "$work/code"), not $1"

@@ -7,26 +7,12 @@
 # traces) is taken before and after, and the two must be equal.
 # Called by ctest with (build dir, source dir); WINEPREFIX and DISPLAY are set
 # and a persistent wineserver runs.
-set -uo pipefail
-build=$1
-source=$2
-export TESSALY_BIN=$build/bin
-. "$source/scripts/tessaly-state.sh"
-tessaly_prepare_prefix
+. "$(dirname "$0")/lib.sh"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work=$build/e2e-rollback
-rm -rf "$work" && mkdir -p "$work"
+e2e_work e2e-rollback
 (cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* OrviktaRollback_* Uninstallation_*)
 drive=$(tessaly_drive)
 win() { winepath -w "$1"; }
-
-make_setup() {
-    (cd "$build/bin" && wine setupbuilder.exe "$(win "$1")" setup.exe "$(win "$2")") >"$work/builder.log" 2>&1 ||
-        { cat "$work/builder.log" >&2; echo "FAIL: the setup builder refused $1" >&2; exit 1; }
-}
 
 # A tree of 300 files for the products that copy one.
 mkdir -p "$work/tree"
@@ -45,6 +31,9 @@ product() {
 import sys
 path, kept, first, extra = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 lines = open(path, encoding='utf-8').read().split('\n')
+# The wizard's single page: the cancel case clicks Install on it.
+pages = ('<LicenseFile>', '<InstallDirChoice>', '<LaunchProgram>', '<LaunchArguments>', '<LaunchChecked>')
+lines = [l for l in lines if not l.strip().startswith(pages)]
 start = lines.index('  <Action name="Insall">')
 end = lines.index('  </Action>', start)
 actions = [l for l in lines[start + 1:end] if l.startswith('    <') and not l.startswith('    <!--')]

@@ -537,7 +537,7 @@ TEST(SetupBuilder, CompressedSetupCarriesTheFolderAndTheUninstallerAfterItsImage
     EXPECT_TRUE(packageOf(uninstaller.path, &resources).empty());
     EXPECT_TRUE(extractedOf(uninstaller.path, &outcome) == demoUninstallerFiles());
     EXPECT_EQ(appended::Outcome::Extracted, outcome);
-    EXPECT_EQ(L"Tessaly Setup", versionString(uninstaller.path, L"FileDescription"));
+    EXPECT_EQ(L"Tessaly Uninstall", versionString(uninstaller.path, L"FileDescription"));
 }
 
 } // namespace
