@@ -42,7 +42,8 @@ TEST_F(WizardPages, LicenceFolderAndLaunchPagesAt144Dpi)
     EXPECT_FALSE(gui::visible(d, IDC_BTN_INSTALL));
     EXPECT_TRUE(gui::visible(d, IDC_BTN_BACK));
     EXPECT_FALSE(gui::enabled(d, IDC_BTN_BACK));
-    EXPECT_EQ(GetDlgItem(d, IDC_BTN_NEXT), gui::focusOf(d));
+    // The page is being set up on the dialog's thread while this one looks.
+    EXPECT_TRUE(gui::waitUntil([&] { return gui::focusOf(d) == GetDlgItem(d, IDC_BTN_NEXT); }));
     for (int id : {IDC_BTN_BACK, IDC_BTN_NEXT, IDC_BTN_CANCEL}) expectCaptionFits(d, id, f);
 
     // Licence: Enter went to Next; Next stays disabled until Alt+A accepts.
