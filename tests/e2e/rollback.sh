@@ -87,7 +87,7 @@ snapshot() (
     # The uninstaller's copy and the busy files it parks go at the restart
     # under random names.
     LANG=C.UTF-8 wine cmd /c "$(win "$work/registry.bat")" 2>/dev/null | tr -d '\r' | grep -v '^$' |
-        sed -E 's/_@[0-9A-Fa-f]+\.tmp/_@N.tmp/g; s/Uninstallation_[0-9A-Fa-f]+\.exe/Uninstallation_N.exe/g'
+        sed -E 's/_@[0-9A-Fa-f]+\.tmp/_@N.tmp/g; s/Uninstallation_[0-9A-Fa-f]+/Uninstallation_N/g'
     tessaly_driver processes | grep -i -E 'Tessaly(Agent|Tool)\.exe' | sort | sed 's/^/process /'
 )
 EXTRA_FOLDERS=()
