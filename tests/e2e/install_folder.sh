@@ -10,21 +10,9 @@
 
 work=$build/e2e-folder
 rm -rf "$work" && mkdir -p "$work"
-(cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*.exe)
-win() { winepath -w "$1"; }
+(cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*)
 drive=$(tessaly_drive)
 
-make_setup() {
-    (cd "$build/bin" && wine setupbuilder.exe "$(win "$1")" setup.exe "$(win "$2")") >"$work/builder.log" 2>&1 ||
-        { cat "$work/builder.log"; echo "FAIL: the setup builder refused $1"; exit 1; }
-}
-headless() { (unset DISPLAY; "$@"); }
-expect_code() {
-    local expected=$1 what=$2 code
-    shift 2
-    code=$(tessaly_run "$@")
-    [ "$code" = "$expected" ] || fail "$what: exit code $code, not $expected"
-}
 record() { tessaly_reg_values "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$TESSALY_CODE"; }
 untouched() {
     local left

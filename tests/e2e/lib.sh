@@ -12,6 +12,18 @@ tessaly_prepare_prefix
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The Windows form of a path.
+win() { winepath -w "$1"; }
+# headless <command...>: runs with the display unset: no window can be created at all.
+headless() { (unset DISPLAY; "$@"); }
+# expect_code <expected> <what> <program> [arguments...]
+expect_code() {
+    local expected=$1 what=$2 code
+    shift 2
+    code=$(tessaly_run "$@")
+    [ "$code" = "$expected" ] || fail "$what: exit code $code, not $expected"
+}
+
 # e2e_work <name>: a fresh work folder $work in the build folder.
 e2e_work() {
     work=$build/$1

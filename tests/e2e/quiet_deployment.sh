@@ -16,7 +16,6 @@ e2e_work e2e-quiet
 # would count as this test's leftovers.
 (cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* Uninstallation_*)
 display=$DISPLAY
-win() { winepath -w "$1"; }
 # variant <name> <list name> <position> <action element>: the demo product
 # with one more action at that position (1-based) of that list.
 variant() {
@@ -47,15 +46,6 @@ make_setup "$work/three-part" "$work/three-part.exe"
 variant stalled-install Insall 6 \
     "<StartProcess Src=\"$(win "$build/bin/fileholder.exe")\" CmdLine=\"C:\\windows\\syswow64\\kernel32.dll\"/>"
 
-# Runs with the display unset: no window can be created at all.
-headless() { (unset DISPLAY; "$@"); }
-# expect_code <expected> <what> <program> [arguments...]
-expect_code() {
-    local expected=$1 what=$2 code
-    shift 2
-    code=$(tessaly_run "$@")
-    [ "$code" = "$expected" ] || fail "$what: exit code $code, not $expected"
-}
 removed() {
     for _ in $(seq 60); do [ -z "$(tessaly_temp_leftovers)" ] && break; sleep 0.5; done
     local left

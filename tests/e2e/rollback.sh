@@ -12,7 +12,6 @@
 e2e_work e2e-rollback
 (cd "$(tessaly_temp)" && rm -rf OrviktaPackage_* OrviktaRollback_* Uninstallation_*)
 drive=$(tessaly_drive)
-win() { winepath -w "$1"; }
 
 # A tree of 300 files for the products that copy one.
 mkdir -p "$work/tree"
