@@ -14,8 +14,36 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The Windows form of a path.
 win() { winepath -w "$1"; }
-# headless <command...>: runs with the display unset: no window can be created at all.
-headless() { (unset DISPLAY; "$@"); }
+# Wine gives a desktop the display of the process that started it, and a
+# desktop lives on while processes keep joining it. A desktop that a run
+# without DISPLAY started makes every later window fail (1400), even of
+# programs that have a display. wait_no_headless_desktop waits until such a
+# desktop of this prefix has closed (about a second after its last process).
+headless_desktop_alive() {
+    local p env
+    for p in $(pgrep -f 'explorer.exe /desktop'); do
+        env=$(tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null) || continue
+        grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$env" || continue
+        grep -q '^DISPLAY=' <<<"$env" || return 0
+    done
+    return 1
+}
+wait_no_headless_desktop() {
+    for _ in $(seq 100); do headless_desktop_alive || return 0; sleep 0.2; done
+    echo "warning: a desktop without a display is still open"
+}
+wait_no_headless_desktop
+# headless <command...>: runs with the display unset: no window can be created
+# at all. It runs in this shell, so that fail() inside it counts; its desktop
+# is closed again before anything else runs.
+headless() {
+    local display=$DISPLAY status=0
+    unset DISPLAY
+    "$@" || status=$?
+    export DISPLAY=$display
+    wait_no_headless_desktop >&2
+    return $status
+}
 # expect_code <expected> <what> <program> [arguments...]
 expect_code() {
     local expected=$1 what=$2 code

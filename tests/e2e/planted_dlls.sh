@@ -63,21 +63,21 @@ watch_copies() {
 }
 
 echo "== setup.exe /QUIET beside planted DLLs"
-(unset DISPLAY; cd "$work/download" && WINEDLLOVERRIDES=$overrides wine "$setup_exe" /QUIET \
+(cd "$work/download" && WINEDLLOVERRIDES=$overrides headless wine "$setup_exe" /QUIET \
     "/LOG=$(winepath -w "$work/install.log")") >/dev/null 2>&1
 code=$?
 [ "$code" = 0 ] || fail "setup.exe /QUIET ended with $code (77: a planted DLL ran inside it)"
 if ! grep -q '^file .*\\Uninstall.exe' <<<"$(tessaly_state)"; then
     fail "the demo is not installed"
     # Installed without the planted DLLs, so that the uninstall is tried all the same.
-    (unset DISPLAY; wine "$setup_exe" /QUIET) >/dev/null 2>&1
+    headless wine "$setup_exe" /QUIET >/dev/null 2>&1
 fi
 
 echo "== Uninstall.exe /QUIET: planted in the temporary folder and beside its copy"
 watch_copies &
 watcher=$!
-(unset DISPLAY; WINEDLLOVERRIDES=$overrides wine "$(tessaly_dir)/Uninstall.exe" /QUIET \
-    "/LOG=$(winepath -w "$work/uninstall.log")") >/dev/null 2>&1
+WINEDLLOVERRIDES=$overrides headless wine "$(tessaly_dir)/Uninstall.exe" /QUIET \
+    "/LOG=$(winepath -w "$work/uninstall.log")" >/dev/null 2>&1
 code=$?
 kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
