@@ -472,6 +472,36 @@ TEST(PackageArchive, DepthIsBoundedByThePathLimit)
     }
 }
 
+// Tiny file entries deep down cost a hundred times their bytes once listed
+// with their paths: a blob of 1.4 MB would ask for 150 MB, and a few more MB
+// for more memory than the process has. Such a listing is refused whole,
+// while one half its size, larger than any sound package, still reads.
+TEST(PackageArchive, ListingBeyondTheMemoryBudgetIsRefused)
+{
+    struct Case {
+        uint32_t files;
+        bool accepted;
+    } cases[] = {{50000, true}, {100000, false}};
+    for (const Case& c : cases) {
+        Bytes blob;
+        for (uint32_t i = 0; i < c.files; ++i) putEntry(blob, 0, 0, 0, "f");
+        putTable(blob, 0, c.files);
+        for (int level = 0; level < 115; ++level) { // paths of 232 characters
+            const uint32_t size = uint32_t(blob.size());
+            putEntry(blob, 0, size, DirectoryFlag, "d");
+            putTable(blob, 0, 1);
+        }
+        putTrailer(blob);
+        bool ok = false;
+        std::vector<PackageEntry> entries = readAll(blob, &ok);
+        EXPECT_EQ(c.accepted, ok) << c.files;
+        if (c.accepted) {
+            ASSERT_EQ(c.files, entries.size());
+            EXPECT_EQ(232u, entries.back().fullPath.length());
+        }
+    }
+}
+
 // A root-level file with an empty name would get an empty full path, and
 // extraction would open the workspace folder itself as that file.
 TEST(PackageArchive, RootLevelFileWithEmptyNameIsRejected)
