@@ -64,14 +64,14 @@ extern const MacroRule kMacroRules[kMacroCount];
 
 struct ListRule {
     const char* name;
-    bool optional = false;    // a script may leave it out; the mode it serves then fails
+    bool optional = false; // a script may leave it out; the mode it serves then fails
 };
 constexpr size_t kListCount = 6;
 extern const ListRule kListRules[kListCount];
 
 struct StringRule {
     const char* key;
-    bool optional = false;    // the engine has a text of its own: scripts need not define it
+    bool optional = false; // the engine has a text of its own: scripts need not define it
 };
 constexpr size_t kStringCount = 35;
 extern const StringRule kStringRules[kStringCount];
