@@ -49,7 +49,7 @@ protected:
     {
         if (uint32_t result = askToClose()) return result;
         TextValue what(L"KillProcess ");
-        what += name_.empty() ? TextValue(std::to_wstring(processId_).c_str()) : name_;
+        what += name_.empty() ? TextValue(processId_) : name_;
         if (uint32_t result = recordNotUndoable(what.wide())) return result;
         if (!name_.empty()) return KillProcessByPath(name_.wide());
         return KillProcessById(static_cast<uint32_t>(processId_));

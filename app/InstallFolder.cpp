@@ -1,5 +1,7 @@
 #include "app/InstallFolder.h"
 
+#include "platform/TextFunctions.h"
+
 #include <windows.h>
 #include <cwchar>
 #include <cwctype>
@@ -158,6 +160,6 @@ std::wstring formatByteCount(uint64_t bytes)
         ++unit;
     }
     wchar_t text[32];
-    swprintf(text, 32, value < 10.0 ? L"%.1f %ls" : L"%.0f %ls", value, units[unit]);
+    formatWideText(text, 32, value < 10.0 ? L"%.1f %ls" : L"%.0f %ls", value, units[unit]);
     return text;
 }

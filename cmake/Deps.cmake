@@ -54,7 +54,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/Zstd.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Lzma.cmake)
 
 # What of these setup.exe links is built as the engine's own code.
-foreach(lib tinyxml png_static zstd_common zstd_decoder)
+foreach(lib tinyxml png_static zstd_common zstd_decoder lzma_common lzma_decoder)
     orv_engine_code(${lib})
 endforeach()
 # TinyXML's printing and number parsing (dead in the engine, but still linked:

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -184,7 +183,10 @@ private:
     bool frameDone_ = false;
 };
 
-Outcome readPackage(FileReader& file, const ProgramLayout& layout, RecordSink& sink, const ReadLimits& limits)
+} // namespace
+
+Outcome readAppendedPackage(FileReader& file, const ProgramLayout& layout, RecordSink& sink,
+                            const ReadLimits& limits)
 {
     if (layout.dataEnd <= layout.overlayStart) return Outcome::Absent;
     // Anything after the image is a package, and then it has to verify.
@@ -209,18 +211,6 @@ Outcome readPackage(FileReader& file, const ProgramLayout& layout, RecordSink& s
     check.update(padding, paddingSize);
     if (check.finish(bytes) != trailer.check) return Outcome::Damaged;
     return outcome;
-}
-
-} // namespace
-
-Outcome readAppendedPackage(FileReader& file, const ProgramLayout& layout, RecordSink& sink,
-                            const ReadLimits& limits)
-{
-    try {
-        return readPackage(file, layout, sink, limits);
-    } catch (const std::bad_alloc&) {
-        return Outcome::Failed;
-    }
 }
 
 } // namespace appended

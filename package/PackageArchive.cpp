@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <new>
 #include <utility>
 
 // The reader trusts nothing in the blob. Besides the format's own checks, a
@@ -22,6 +21,10 @@
 // and no loop is possible. Every level adds a separator and a name of at
 // least one character, so the path length bounds the depth; kMaxDepth bounds
 // it explicitly as well, so the recursion can never exhaust the stack.
+// What the listing costs in memory grows with the number of entries and the
+// length of their paths, up to some hundred times the blob's size for tiny
+// entries deep down; past kListingBudget the whole tree is refused, before
+// the memory runs out.
 
 namespace {
 
@@ -35,6 +38,12 @@ constexpr unsigned kAnsiCodePage = 0; // CP_ACP
 // Nested directories below a root-level one: more than the path limit admits
 // with one-character names.
 constexpr uint32_t kMaxDepth = kPathLimit / 2;
+// Bytes of memory the listing may take, counted per entry read (see
+// entryCost): room for some 200,000 files with paths of 100 characters.
+constexpr uint64_t kListingBudget = 128ull << 20;
+// A path held as wide, ANSI and UTF-8 text, with each block's heap overhead.
+constexpr uint64_t kBytesPerChar = sizeof(wchar_t) + 1 + 3;
+constexpr uint64_t kBlockOverhead = 3 * 16;
 
 struct RawEntry {
     uint32_t offset = 0;
@@ -45,6 +54,11 @@ struct RawEntry {
     bool isDirectory() const { return (flags & PackageEntry::DirectoryFlag) != 0; }
     uint64_t end() const { return uint64_t(offset) + size; }
 };
+
+uint64_t entryCost(size_t pathLength)
+{
+    return sizeof(PackageEntry) + sizeof(RawEntry) + kBlockOverhead + (pathLength + 2) * kBytesPerChar;
+}
 
 struct Block {
     uint64_t start;
@@ -79,11 +93,20 @@ private:
                     size_t parentPathLength) const;
     bool readDirectory(const RawEntry& dir, const TextValue& parentPath, uint32_t depth);
     void append(const RawEntry& raw, TextValue fullPath);
+    bool spend(uint64_t cost) const;
 
     const unsigned char* data_;
     uint32_t size_;
     std::vector<PackageEntry>* out_;
+    mutable uint64_t spent_ = 0;
 };
+
+// Counts an entry against the budget; false once the listing would exceed it.
+bool TreeReader::spend(uint64_t cost) const
+{
+    spent_ += cost;
+    return spent_ <= kListingBudget;
+}
 
 // A name ending at `end`: its length field before `end`, its bytes before that.
 bool TreeReader::readName(uint32_t end, uint32_t floor, TextValue* name, uint32_t* start) const
@@ -112,6 +135,7 @@ bool TreeReader::readTable(uint32_t end, uint32_t floor, size_t parentPathLength
         uint32_t nameStart = 0;
         if (!readName(pos, floor, &entry.name, &nameStart)) return false;
         if (nameStart - floor < kEntryFixed) return false;
+        if (!spend(entryCost(parentPathLength + entry.name.length()))) return false;
         entry.flags = data_[nameStart - 1];
         entry.size = u32(nameStart - 5);
         entry.offset = u32(nameStart - 9);
@@ -200,7 +224,7 @@ bool TreeReader::read()
         else
             append(entry, entry.name);
     }
-    return true;
+    return spent_ <= kListingBudget; // a listing beyond the budget is refused whole
 }
 
 } // namespace
@@ -215,9 +239,5 @@ void PackageArchive::attach(const unsigned char* data, uint32_t size)
 bool PackageArchive::readTree(std::vector<PackageEntry>* out) const
 {
     if (!data_ || !out) return false;
-    try {
-        return TreeReader(data_, size_, out).read();
-    } catch (const std::bad_alloc&) {
-        return false; // a blob that lists more than memory holds
-    }
+    return TreeReader(data_, size_, out).read();
 }

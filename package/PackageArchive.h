@@ -40,6 +40,8 @@ public:
     // Appends every file and every directory without entries to `out`.
     // A nested directory that cannot be read drops itself and the entries that
     // follow it up to its root-level directory; the root table must be readable.
+    // A tree whose listing would take more memory than a sound package needs
+    // (some hundred MB) is refused whole.
     bool readTree(std::vector<PackageEntry>* out) const;
 
     // Writes the entry whose full path equals `target` (case ignored), or

@@ -6,6 +6,8 @@
 // from them, and tests hold the engine's own code to them (factory names,
 // what each kind's parse accepts, the macros it stores, the strings and list
 // names it looks up). Free of Win32 so that native build tools can use it.
+// What each word means for a script's author is in VocabularyTexts.h, which
+// only the tools link: setup.exe carries the names and rules alone.
 #include <cstddef>
 
 // When a kind's parse or execute insists on an attribute.
@@ -34,12 +36,6 @@ struct AttributeRule {
     const char* choices;      // "A|B|C" for Choice and Flags, else null
     const char* otherValues;  // Choice: what another value does; null: refused (the action fails)
     const char* defaultValue; // what an absent attribute means; null: nothing (empty)
-    const char* meaning;
-};
-
-struct PlaceholderRule {
-    const char* text; // null ends the list
-    const char* filledWith;
 };
 
 enum class FailurePolicy {
@@ -50,14 +46,9 @@ enum class FailurePolicy {
 
 struct KindRule {
     const char* name;
-    const char* summary;
     AttributeRule attributes[8];
-    PlaceholderRule placeholders[4];
-    const char* notes; // what describe appends after the placeholders, or null
-    const char* example;
     bool switchesRedirection; // WOW64 file-system redirection is off while the action exists
     FailurePolicy failure;
-    const char* englishTemplate; // a description template that uses every placeholder
 };
 
 constexpr size_t kKindCount = 14;
@@ -66,8 +57,6 @@ extern const KindRule kKindRules[kKindCount];
 
 struct MacroRule {
     const char* name;
-    const char* on64Bit;
-    const char* on32Bit;
 };
 constexpr size_t kMacroCount = 18;
 // In the order the engine computes them.
@@ -75,19 +64,14 @@ extern const MacroRule kMacroRules[kMacroCount];
 
 struct ListRule {
     const char* name;
-    const char* runsWhen;
-    const char* spellingNote; // null when the name is what one would guess
-    bool optional = false;    // a script may leave it out; the mode it serves then fails
+    bool optional = false; // a script may leave it out; the mode it serves then fails
 };
 constexpr size_t kListCount = 6;
 extern const ListRule kListRules[kListCount];
 
 struct StringRule {
     const char* key;
-    const char* usedFor;
-    const char* spellingNote; // null when the key is spelled as one would guess
-    const char* whenMissing;  // what the engine does when no language has the text
-    bool optional = false;    // the engine has a text of its own: scripts need not define it
+    bool optional = false; // the engine has a text of its own: scripts need not define it
 };
 constexpr size_t kStringCount = 35;
 extern const StringRule kStringRules[kStringCount];
@@ -105,7 +89,6 @@ extern const char* const kLanguagesVariable;
 constexpr size_t kProductVariableCount = 5;
 struct ProductVariableRule {
     const char* name;
-    const char* meaning;
 };
 extern const ProductVariableRule kProductVariables[kProductVariableCount];
 
@@ -115,8 +98,6 @@ struct SetupOptionRule {
     const char* name;
     AttributeValue value;     // Boolean, Path or Text
     const char* defaultValue; // what an absent variable means
-    const char* meaning;
-    const char* example;
 };
 constexpr size_t kSetupOptionCount = 6;
 extern const SetupOptionRule kSetupOptions[kSetupOptionCount];
@@ -125,7 +106,6 @@ const SetupOptionRule* findSetupOption(const char* name);
 // Sections of Config.
 struct SectionRule {
     const char* name;
-    const char* content;
 };
 constexpr size_t kSectionCount = 5;
 extern const SectionRule kSectionRules[kSectionCount];

@@ -2,6 +2,7 @@
 #include "platform/Buffers.h"
 #include "platform/ResultCodes.h"
 #include "platform/SetupLog.h"
+#include "platform/TextFunctions.h"
 #include "services/CertificateStore.h"
 #include "services/FileSystem.h"
 #include "services/RecordBytes.h"
@@ -400,9 +401,9 @@ std::wstring UndoJournal::backupNameFor(const std::wstring& path)
         wchar_t name[MAX_PATH];
         const unsigned n = ++backups_;
         if (sameVolume)
-            swprintf(name, MAX_PATH, L"%lsbackup%u", folder_.c_str(), n);
+            formatWideText(name, MAX_PATH, L"%lsbackup%u", folder_.c_str(), n);
         else
-            swprintf(name, MAX_PATH, L"%ls~rollback%lX_%u", path.c_str(), GetCurrentProcessId(), n);
+            formatWideText(name, MAX_PATH, L"%ls~rollback%lX_%u", path.c_str(), GetCurrentProcessId(), n);
         if (!exists(name)) return name;
     }
 }

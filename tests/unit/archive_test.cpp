@@ -436,6 +436,17 @@ TEST(PackageArchive, PathsLongerThanMaxPathAreNotFollowed)
     EXPECT_EQ(257u, entries[0].fullPath.length());
 }
 
+// Wraps the table at the end of `blob` in `levels` directories named `name`,
+// each holding the one before.
+void nestInDirectories(Bytes& blob, int levels, const char* name)
+{
+    for (int level = 0; level < levels; ++level) {
+        const uint32_t size = uint32_t(blob.size());
+        putEntry(blob, 0, size, DirectoryFlag, name);
+        putTable(blob, 0, 1);
+    }
+}
+
 // Directories with empty names nested inside one another: each level's path
 // stayed "\", so the path limit never stopped the descent and 10,000 levels
 // exhausted the stack.
@@ -443,11 +454,7 @@ TEST(PackageArchive, EmptyNamedDirectoriesNestedDeeplyAreRejected)
 {
     Bytes blob;
     putTable(blob, 0, 0);
-    for (int level = 0; level < 10000; ++level) {
-        const uint32_t size = uint32_t(blob.size());
-        putEntry(blob, 0, size, DirectoryFlag, "");
-        putTable(blob, 0, 1);
-    }
+    nestInDirectories(blob, 10000, "");
     putTrailer(blob);
     bool ok = true;
     std::vector<PackageEntry> entries = readAll(blob, &ok);
@@ -469,6 +476,32 @@ TEST(PackageArchive, DepthIsBoundedByThePathLimit)
         EXPECT_TRUE(ok) << levels;
         // "\R\P" and two characters a level, and the closing separator.
         EXPECT_EQ(levels == 120 ? 1u : 0u, entries.size()) << levels;
+    }
+}
+
+// Tiny file entries deep down cost a hundred times their bytes once listed
+// with their paths: a blob of 1.4 MB would ask for 150 MB, and a few more MB
+// for more memory than the process has. Such a listing is refused whole,
+// while one half its size still reads.
+TEST(PackageArchive, ListingBeyondTheMemoryBudgetIsRefused)
+{
+    struct Case {
+        uint32_t files;
+        bool accepted;
+    } cases[] = {{50000, true}, {100000, false}};
+    for (const Case& c : cases) {
+        Bytes blob;
+        for (uint32_t i = 0; i < c.files; ++i) putEntry(blob, 0, 0, 0, "f");
+        putTable(blob, 0, c.files);
+        nestInDirectories(blob, 115, "d"); // paths of 232 characters
+        putTrailer(blob);
+        bool ok = false;
+        std::vector<PackageEntry> entries = readAll(blob, &ok);
+        EXPECT_EQ(c.accepted, ok) << c.files;
+        if (c.accepted) {
+            ASSERT_EQ(c.files, entries.size());
+            EXPECT_EQ(232u, entries.back().fullPath.length());
+        }
     }
 }
 

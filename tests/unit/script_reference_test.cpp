@@ -2,6 +2,7 @@
 // reference written from them against the tables: a kind, attribute, macro,
 // list or string that one of them gains without the others fails here.
 #include "script/ScriptVocabulary.h"
+#include "script/VocabularyTexts.h"
 
 #include "ScriptTestSupport.h"
 #include "actions/ActionCreators.h"
@@ -122,8 +123,9 @@ TEST(ScriptVocabulary, EachKindFillsTheTablesPlaceholders)
 {
     for (const KindRule& kind : kKindRules) {
         SCOPED_TRACE(kind.name);
-        std::string templateText = std::string(kind.englishTemplate) + "|$[other]";
-        for (const PlaceholderRule& placeholder : kind.placeholders) {
+        const KindText& texts = textOf(kind);
+        std::string templateText = std::string(texts.englishTemplate) + "|$[other]";
+        for (const PlaceholderRule& placeholder : texts.placeholders) {
             if (!placeholder.text) continue;
             EXPECT_NE(std::string::npos, templateText.find(placeholder.text)) << placeholder.text;
         }
@@ -136,7 +138,7 @@ TEST(ScriptVocabulary, EachKindFillsTheTablesPlaceholders)
         TextValue text;
         ASSERT_EQ(rc::Ok, action->describe(descriptions.root.get(), nullptr, text));
         std::string described = text.coded();
-        for (const PlaceholderRule& placeholder : kind.placeholders) {
+        for (const PlaceholderRule& placeholder : texts.placeholders) {
             if (!placeholder.text) continue;
             EXPECT_EQ(std::string::npos, described.find(placeholder.text))
                 << placeholder.text << " in " << described;
@@ -197,6 +199,7 @@ std::string sectionOf(const std::string& text, const std::string& heading)
 
 TEST(ScriptReference, NamesEveryKindAttributeMacroListAndString)
 {
+    EXPECT_EQ("", vocabularyTextGaps());
     const std::string text = renderScriptReference();
     const std::string kinds = sectionOf(text, "## Action kinds");
     ASSERT_FALSE(kinds.empty());
@@ -208,11 +211,11 @@ TEST(ScriptReference, NamesEveryKindAttributeMacroListAndString)
             EXPECT_NE(std::string::npos, part.find("| `" + std::string(attribute.name) + "` |"))
                 << kind.name << " " << attribute.name;
         }
-        for (const PlaceholderRule& placeholder : kind.placeholders) {
+        for (const PlaceholderRule& placeholder : textOf(kind).placeholders) {
             if (!placeholder.text) continue;
             EXPECT_NE(std::string::npos, part.find(placeholder.text)) << kind.name;
         }
-        EXPECT_NE(std::string::npos, part.find(kind.example)) << kind.name;
+        EXPECT_NE(std::string::npos, part.find(textOf(kind).example)) << kind.name;
     }
     const std::string macros = sectionOf(text, "## Built-in macros");
     for (const MacroRule& macro : kMacroRules)

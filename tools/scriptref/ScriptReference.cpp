@@ -1,6 +1,7 @@
 #include "tools/scriptref/ScriptReference.h"
 
 #include "script/ScriptVocabulary.h"
+#include "script/VocabularyTexts.h"
 
 #include <string>
 
@@ -211,11 +212,11 @@ void layout(std::string& out)
            "elements of `Config` are read.\n\n";
     out += "| section | content |\n|---|---|\n";
     for (const SectionRule& rule : kSectionRules)
-        out += "| " + code(rule.name) + " | " + cell(rule.content) + " |\n";
+        out += "| " + code(rule.name) + " | " + cell(textOf(rule).content) + " |\n";
     out += "\nThe product facts the engine reads from `SetupInfo` (all required, none empty):\n\n";
     out += "| variable | meaning |\n|---|---|\n";
     for (const ProductVariableRule& rule : kProductVariables)
-        out += "| " + code(rule.name) + " | " + cell(rule.meaning) + " |\n";
+        out += "| " + code(rule.name) + " | " + cell(textOf(rule).meaning) + " |\n";
     out += "\nOptional `SetupInfo` variables add the wizard's pages, the launch box and rollback; a script "
            "without them gets the single welcome page and no rollback:\n\n";
     out += "| variable | value | when absent | meaning | example |\n|---|---|---|---|---|\n";
@@ -225,7 +226,7 @@ void layout(std::string& out)
                 : rule.value == AttributeValue::Path  ? "a path"
                                                       : "text") +
                " | " + (rule.defaultValue ? code(rule.defaultValue) : std::string("none")) + " | " +
-               cell(rule.meaning) + " | " + code(rule.example) + " |\n";
+               cell(textOf(rule).meaning) + " | " + code(textOf(rule).example) + " |\n";
     out += "\nA variable defined twice keeps its last definition; a `CustomInfo` variable may replace a "
            "built-in macro of the same name.\n";
 }
@@ -272,8 +273,8 @@ void macros(std::string& out)
            "the 64-bit column is what it sees on 64-bit Windows.\n\n";
     out += "| macro | on 64-bit Windows | on 32-bit Windows |\n|---|---|---|\n";
     for (const MacroRule& macro : kMacroRules)
-        out += "| `$(" + std::string(macro.name) + ")` | " + cell(macro.on64Bit) + " | " +
-               cell(macro.on32Bit) + " |\n";
+        out += "| `$(" + std::string(macro.name) + ")` | " + cell(textOf(macro).on64Bit) + " | " +
+               cell(textOf(macro).on32Bit) + " |\n";
 }
 
 void lists(std::string& out)
@@ -284,8 +285,8 @@ void lists(std::string& out)
            "spelling):\n\n";
     out += "| list | runs | note |\n|---|---|---|\n";
     for (const ListRule& list : kListRules)
-        out += "| \"" + std::string(list.name) + "\" | " + cell(list.runsWhen) + " | " +
-               cell(list.spellingNote ? list.spellingNote : "") + " |\n";
+        out += "| \"" + std::string(list.name) + "\" | " + cell(textOf(list).runsWhen) + " | " +
+               cell(textOf(list).spellingNote ? textOf(list).spellingNote : "") + " |\n";
     out += "\nAll but the optional ones must be present; an empty list (`<Action name=\"Install Finish\"/>`) "
            "is allowed. "
            "Before each action of a main list (\"Insall\", \"Uninstall\", \"Repair\", \"Upgrade\") the "
@@ -307,8 +308,9 @@ void strings(std::string& out)
         "The engine reads these keys (exact spelling):\n\n";
     out += "| key | used for | when no language has it | spelling |\n|---|---|---|---|\n";
     for (const StringRule& rule : kStringRules)
-        out += "| " + code(rule.key) + " | " + cell(rule.usedFor) + " | " + cell(rule.whenMissing) + " | " +
-               cell(rule.spellingNote ? rule.spellingNote : "") + " |\n";
+        out += "| " + code(rule.key) + " | " + cell(textOf(rule).usedFor) + " | " +
+               cell(textOf(rule).whenMissing) + " | " +
+               cell(textOf(rule).spellingNote ? textOf(rule).spellingNote : "") + " |\n";
     out += "\nOther keys are allowed; they serve as variables.\n";
 }
 
@@ -319,7 +321,7 @@ void attributeTable(std::string& out, const KindRule& kind)
         if (!attribute.name) break;
         out += "| " + code(attribute.name) + " | " + cell(needText(attribute.need)) + " | " +
                cell(valuesText(attribute).c_str()) + " | " + cell(defaultText(attribute).c_str()) + " | " +
-               cell(attribute.meaning) + " |\n";
+               cell(meaningOf(kind, attribute)) + " |\n";
     }
 }
 
@@ -332,21 +334,22 @@ void kinds(std::string& out)
         "other value as false. Kinds marked *Redirection off* see the native 64-bit system folder as "
         "`$(sys64)` on 64-bit Windows.\n";
     for (const KindRule& kind : kKindRules) {
-        out += "\n" + kindHeading(kind.name) + "\n\n" + kind.summary + "\n\n";
+        const KindText& text = textOf(kind);
+        out += "\n" + kindHeading(kind.name) + "\n\n" + text.summary + "\n\n";
         attributeTable(out, kind);
         out += "\nDescription template `" + std::string(kind.name) + "` fills ";
         bool first = true;
-        for (const PlaceholderRule& placeholder : kind.placeholders) {
+        for (const PlaceholderRule& placeholder : text.placeholders) {
             if (!placeholder.text) break;
             out += std::string(first ? "" : ", ") + "`" + placeholder.text + "` = " + placeholder.filledWith;
             first = false;
         }
         out += ".";
-        if (kind.notes) out += " Appended: " + std::string(kind.notes) + ".";
-        out += " For example `" + std::string(kind.englishTemplate) + "`.";
+        if (text.notes) out += " Appended: " + std::string(text.notes) + ".";
+        out += " For example `" + std::string(text.englishTemplate) + "`.";
         out += "\n\nIn the wizard: " + std::string(failureText(kind.failure)) + ".";
         if (kind.switchesRedirection) out += " Redirection off.";
-        out += "\n\n```xml\n" + std::string(kind.example) + "\n```\n";
+        out += "\n\n```xml\n" + std::string(text.example) + "\n```\n";
     }
 }
 
@@ -363,8 +366,8 @@ void templates(std::string& out)
            "English (Japanese, Korean, Russian, German, ...) get an empty description with the notes.\n\n"
            "English templates for every kind, to copy:\n\n```xml\n<ActionDescString>\n";
     for (const KindRule& kind : kKindRules)
-        out += std::string("  <") + kind.name + "><en_us>" + kind.englishTemplate + "</en_us></" + kind.name +
-               ">\n";
+        out += std::string("  <") + kind.name + "><en_us>" + textOf(kind).englishTemplate + "</en_us></" +
+               kind.name + ">\n";
     out += "</ActionDescString>\n```\n";
 }
 
@@ -373,10 +376,11 @@ void spellings(std::string& out)
     section(out, "Fixed spellings");
     out += "These names are fixed as the engine reads them; the obvious spelling is not found:\n\n";
     for (const ListRule& list : kListRules)
-        if (list.spellingNote)
-            out += "- action list \"" + std::string(list.name) + "\": " + list.spellingNote + "\n";
+        if (const char* note = textOf(list).spellingNote)
+            out += "- action list \"" + std::string(list.name) + "\": " + note + "\n";
     for (const StringRule& rule : kStringRules)
-        if (rule.spellingNote) out += "- string " + code(rule.key) + ": " + rule.spellingNote + "\n";
+        if (const char* note = textOf(rule).spellingNote)
+            out += "- string " + code(rule.key) + ": " + note + "\n";
     out += "- `DelFile` reads `Unregister`; its description shows `UnRegister=\"True\"`\n"
            "- `os` is lower case and its one value is \"os64\"; root keys and value types are in capitals\n";
 }

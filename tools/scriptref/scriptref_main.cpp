@@ -7,6 +7,7 @@
 //                               up strings, lists or attributes the tables
 //                               do not hold (or no longer look up theirs)
 #include "script/ScriptVocabulary.h"
+#include "script/VocabularyTexts.h"
 #include "tools/scriptref/ScriptReference.h"
 
 #include <cstdio>
@@ -120,6 +121,12 @@ int checkSources(const std::filesystem::path& root)
 
 int main(int argc, char** argv)
 {
+    // A word without its text would leave a hole in the reference.
+    std::string gaps = vocabularyTextGaps();
+    if (!gaps.empty()) {
+        std::fprintf(stderr, "scriptref: the vocabulary and its texts differ:\n%s", gaps.c_str());
+        return 1;
+    }
     std::string text = renderScriptReference();
     if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "--check") == 0) {
         int result = check(argv[2], text);
