@@ -218,10 +218,6 @@ tessaly_driver kill fileholder.exe
 headless expect_code 0 "setup.exe /UNINSTALL /QUIET after the kill" "$setup_exe" /UNINSTALL /QUIET
 removed "the clean-up after the killed run"
 
-# Last: under Wine 8, after this uninstall (a DLL of the product loaded by
-# another process while the list removed it) no window could be created any
-# more in the same wineserver session (CreateDialog failed with 1400); the
-# tests that need windows run before it.
 echo "== a product file in use: Uninstall.exe /QUIET ends 3010"
 headless expect_code 0 "setup.exe /QUIET" "$setup_exe" /QUIET
 wine "$build/bin/fileholder.exe" 'C:\windows\syswow64\TessalyCore.dll' &
@@ -232,13 +228,5 @@ grep -qi 'At the next restart: delete .*_@' "$work/busy.log" || fail "the log do
 tessaly_driver kill fileholder.exe
 wine wineboot -r >/dev/null 2>&1
 removed "the uninstall with a busy file and a restart"
-
-# No process of this wineserver session can make a window after that run:
-# the tests that follow get a fresh persistent wineserver, as the test run
-# started them with.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1 || true
 
 e2e_verdict
