@@ -88,6 +88,9 @@ private:
             // Only the matching asterisk goes: "C:\dest\" and "C:\dest" name one directory.
             if (endsWith(destination, L'*')) destination.pop_back();
         }
+        // Into a new folder, a tree nothing reads later moves whole; with a
+        // journal every file is recorded as it lands.
+        if (!activeChangeRecorder() && MoveTreeAsCopy(source.c_str(), destination.c_str(), moves)) return 0;
         if (uint32_t result = CreateDirectoryChain(destination.c_str())) return result;
         return CopyDirectoryTree(source.c_str(), destination.c_str(), &moves);
     }

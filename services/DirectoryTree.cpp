@@ -156,35 +156,55 @@ uint32_t CreateParentDirectories(const wchar_t* file)
 
 namespace {
 
-void countTree(const std::wstring& directory, TreeFigures* figures, int depth)
+// False when the visitor ended the walk; `whole` turns false where a level
+// lies too deep to be walked.
+bool walkLevel(const std::wstring& directory, TreeVisitor& visitor, int depth, bool* whole)
 {
-    if (depth > 64) return;
+    if (depth > 64) {
+        *whole = false;
+        return true;
+    }
     WIN32_FIND_DATAW entry;
     UniqueFind find(FindFirstFileW((directory + L"*").c_str(), &entry));
-    if (!find) return;
+    if (!find) return true;
     do {
         if (isDotOrDotDot(entry.cFileName)) continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                countTree(directory + entry.cFileName + L"\\", figures, depth + 1);
-            continue;
-        }
-        ++figures->files;
-        figures->bytes += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        const std::wstring path = directory + entry.cFileName;
+        const uint64_t size = (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        if (!visitor.visit(path, entry.dwFileAttributes, size)) return false;
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            !walkLevel(path + L"\\", visitor, depth + 1, whole))
+            return false;
     } while (FindNextFileW(find.get(), &entry));
+    return true;
 }
 
 } // namespace
 
+bool WalkDirectoryTree(const wchar_t* directory, TreeVisitor& visitor)
+{
+    if (!directory || !*directory) return true;
+    std::wstring root(directory);
+    if (root.back() != L'\\') root += L'\\';
+    bool whole = true;
+    return walkLevel(root, visitor, 0, &whole) && whole;
+}
+
 TreeFigures MeasureDirectoryTree(const wchar_t* directory)
 {
-    TreeFigures figures;
-    if (directory && *directory) {
-        std::wstring root(directory);
-        if (root.back() != L'\\') root += L'\\';
-        countTree(root, &figures, 0);
-    }
-    return figures;
+    struct Counter : TreeVisitor {
+        TreeFigures figures;
+        bool visit(const std::wstring&, uint32_t attributes, uint64_t size) override
+        {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+            ++figures.files;
+            figures.bytes += size;
+            return true;
+        }
+    } counter;
+    WalkDirectoryTree(directory, counter);
+    return counter.figures;
 }
 
 uint32_t DeleteFileOrSchedule(const wchar_t* file)

@@ -24,6 +24,16 @@ struct TreeFigures {
     unsigned long long bytes = 0;
 };
 TreeFigures MeasureDirectoryTree(const wchar_t* directory);
+// Visits every entry below a directory, each folder before what it holds;
+// `path` has no final backslash. Folders reached through reparse points are
+// visited but not entered, and so are folders deeper than 64 levels. False
+// when a visit returned false (which ends the walk) or a level was too deep.
+class TreeVisitor {
+public:
+    virtual ~TreeVisitor() = default;
+    virtual bool visit(const std::wstring& path, uint32_t attributes, uint64_t size) = 0;
+};
+bool WalkDirectoryTree(const wchar_t* directory, TreeVisitor& visitor);
 std::wstring NormalizeDirPath(const wchar_t* path);
 class SourceMoveChoice;
 // `moveSource`: a target written anew takes the source's place by a move

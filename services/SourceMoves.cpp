@@ -1,6 +1,7 @@
 #include "services/SourceMoves.h"
 
 #include "platform/Handles.h"
+#include "services/FileSystem.h"
 #include "services/WorkspaceFiles.h"
 
 #include <windows.h>
@@ -124,4 +125,34 @@ uint32_t MoveFileAsCopy(const wchar_t* source, const wchar_t* target)
     // back and copy it after all.
     if (!MoveFileExW(target, source, 0)) return result;
     return CopyFileW(source, target, FALSE) ? 0 : lastError();
+}
+
+bool MoveTreeAsCopy(const wchar_t* source, const wchar_t* target, const SourceMoveChoice& moves)
+{
+    std::wstring from = source ? source : L"";
+    std::wstring to = target ? target : L"";
+    while (!from.empty() && from.back() == L'\\') from.pop_back();
+    while (!to.empty() && to.back() == L'\\') to.pop_back();
+    if (from.empty() || to.empty() || GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD attributes = GetFileAttributesW(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !moves.mayMove(from.c_str()))
+        return false;
+    struct EveryEntryMoves : TreeVisitor {
+        explicit EveryEntryMoves(const SourceMoveChoice& moves) : moves(moves) {}
+        // A link inside would move as a link, where the copy follows it.
+        bool visit(const std::wstring& path, uint32_t attributes, uint64_t) override
+        {
+            return !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && moves.mayMove(path.c_str());
+        }
+        const SourceMoveChoice& moves;
+    } check(moves);
+    if (!WalkDirectoryTree(from.c_str(), check)) return false;
+    if (CreateParentDirectories(to.c_str()) != 0 || !MoveFileExW(from.c_str(), to.c_str(), 0)) return false;
+    // Plain, as the folder a copy makes: unpacking made it so, and where the
+    // system derives read-only from the security (Wine), the new DACL may not.
+    if (inheritSecurity(to.c_str()) == 0 && SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL)) return true;
+    // Never leave the workspace's security in the product.
+    MoveFileExW(to.c_str(), from.c_str(), 0);
+    return false;
 }

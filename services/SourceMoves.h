@@ -40,3 +40,12 @@ public:
 // file would otherwise keep the workspace's restricted DACL). The source is
 // gone afterwards. Across volumes, or when the move fails, it copies instead.
 uint32_t MoveFileAsCopy(const wchar_t* source, const wchar_t* target);
+
+// A whole folder out of the workspace in one rename, for a tree copy into a
+// folder that does not exist yet, when `moves` lets every file and folder
+// below `source` move. The folder then takes the security its new parent
+// hands down, which the system passes on to everything below it; what it
+// holds keeps its bytes, attributes and times (created when unpacked, a
+// moment before). False, with nothing changed but the target's parent
+// folders, when it cannot: the caller then copies file by file.
+bool MoveTreeAsCopy(const wchar_t* source, const wchar_t* target, const SourceMoveChoice& moves);

@@ -3,6 +3,7 @@
 #include "ActionTestSupport.h"
 #include "FileTestSupport.h"
 #include "package/Workspace.h"
+#include "services/FileSystem.h"
 #include "services/SourceMoves.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,53 @@ TEST(FileMoves, TreeCopyMovesFileByFile)
     EXPECT_EQ("moved", readFile(dir / L"out\\sub\\moved.dll"));
     EXPECT_TRUE(exists(ws + L"\\tree\\kept.cfg")) << "read later: copied";
     EXPECT_FALSE(exists(ws + L"\\tree\\sub\\moved.dll")) << "read by no one: moved";
+}
+
+// Into a folder that does not exist yet, a tree nothing reads later moves in
+// one rename; into an existing folder it still moves file by file, and what
+// the folder held stays.
+TEST(FileMoves, TreeIntoANewFolderMovesWhole)
+{
+    for (bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists ? "the folder exists" : "a new folder");
+        ScratchDir dir(L"movewhole");
+        const std::wstring ws = dir / L"ws";
+        const std::wstring tree = ws + L"\\tree";
+        CreateDirectoryW(ws.c_str(), nullptr);
+        for (const wchar_t* sub : {L"", L"\\sub", L"\\sub\\deep", L"\\empty"})
+            CreateDirectoryW((tree + sub).c_str(), nullptr);
+        writeFile(tree + L"\\app.exe", "app");
+        writeFile(tree + L"\\sub\\deep\\lib.dll", "lib");
+        SetFileAttributesW((tree + L"\\sub\\deep\\lib.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+        const std::wstring out = dir / L"Product\\App";
+        if (targetExists) {
+            CreateDirectoryW((dir / L"Product").c_str(), nullptr);
+            CreateDirectoryW(out.c_str(), nullptr);
+            writeFile(out + L"\\settings.ini", "user's");
+        }
+        WorkspaceNamed named(ws);
+
+        const std::string script = list("Insall", "<File Id='it'" + attr("Src", tree + L"\\*") +
+                                                      attr("Dest", out + L"\\*") + "/>");
+        EXPECT_EQ(0u, runMarkedAction(script, "it"));
+        EXPECT_EQ("app", readFile(out + L"\\app.exe"));
+        EXPECT_EQ("lib", readFile(out + L"\\sub\\deep\\lib.dll"));
+        EXPECT_TRUE(IsDirectory((out + L"\\empty").c_str()));
+        EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY),
+                  GetFileAttributesW((out + L"\\sub\\deep\\lib.dll").c_str()) & ~FILE_ATTRIBUTE_ARCHIVE);
+        EXPECT_FALSE(exists(tree + L"\\app.exe"));
+        EXPECT_EQ(!targetExists, !exists(tree)) << "the tree moved whole, leaving no folder behind";
+        if (targetExists) {
+            EXPECT_EQ("user's", readFile(out + L"\\settings.ini"));
+        }
+        // The moved folder and what it holds take the security that the new
+        // parent hands down, as a folder made there does. (Wine reads every
+        // DACL as mode bits; on Windows the workspace's stays behind.)
+        const std::wstring made = dir / L"Product\\Made";
+        CreateDirectoryW(made.c_str(), nullptr);
+        EXPECT_EQ(daclOf(made), daclOf(out));
+        SetFileAttributesW((out + L"\\sub\\deep\\lib.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 // Two twins in a real workspace (protected DACL for an elevated run): one
