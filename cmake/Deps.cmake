@@ -57,6 +57,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Lzma.cmake)
 foreach(lib tinyxml png_static zstd_common zstd_decoder lzma_common lzma_decoder)
     orv_engine_code(${lib})
 endforeach()
+# But for the two sources of zstd's decoder that every byte of a compressed
+# package passes through: at -Os they unpack at less than half the speed
+# (payload b: 1.13 s against 0.43 s) for 21 KB less. The rest of zstd, and
+# the LZMA2 decoder (4% faster at -O2), stay small.
+set_source_files_properties(${ZSTD_DIR}/lib/decompress/huf_decompress.c
+    ${ZSTD_DIR}/lib/decompress/zstd_decompress_block.c PROPERTIES COMPILE_OPTIONS -O2)
 # TinyXML's printing and number parsing (dead in the engine, but still linked:
 # the run-time's archive members keep all they hold) with the system's C
 # run-time instead of mingw's C99 stdio, which brings its own formatter and
