@@ -14,6 +14,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The Windows form of a path.
 win() { winepath -w "$1"; }
+# prefix_pids <pgrep pattern>: the matching processes of this test's Wine
+# prefix (other tests' prefixes may have processes of the same names).
+prefix_pids() {
+    local p
+    for p in $(pgrep -f "$1"); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done
+}
 # Wine gives a desktop the display of the process that started it, and a
 # desktop lives on while processes keep joining it. A desktop that a run
 # without DISPLAY started makes every later window fail (1400), even of
@@ -21,9 +29,8 @@ win() { winepath -w "$1"; }
 # desktop of this prefix has closed (about a second after its last process).
 headless_desktop_alive() {
     local p env
-    for p in $(pgrep -f 'explorer.exe /desktop'); do
+    for p in $(prefix_pids 'explorer.exe /desktop'); do
         env=$(tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null) || continue
-        grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$env" || continue
         grep -q '^DISPLAY=' <<<"$env" || return 0
     done
     return 1

@@ -136,9 +136,8 @@ setup_log() { echo "$work/$1.log"; }
 # Only processes of this test's prefix: other tests may run beside it.
 setup_pids() {
     local p
-    for p in $(pgrep -f "$1|regsvr32|regedit|Tessaly(Agent|Tool)"); do
-        grep -q dialogdriver "/proc/$p/cmdline" 2>/dev/null && continue
-        tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    for p in $(prefix_pids "$1|regsvr32|regedit|Tessaly(Agent|Tool)"); do
+        grep -q dialogdriver "/proc/$p/cmdline" 2>/dev/null || echo "$p"
     done
 }
 # A power cut: the setup and, once more a moment later, what it started
